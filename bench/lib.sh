@@ -1,0 +1,46 @@
+# Helpers for bench/cases/*.sh: timing shell anchors and reading our benchmark binary.
+
+# Best wall time of three runs of a command, in seconds.
+seconds() {
+  local best="" start end t
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  printf '%.4f' "$best"
+}
+
+# A value of one benchmark of ours: its real time in seconds, or a named counter.
+#   bench_value FILTER            -> seconds per iteration
+#   bench_value FILTER COUNTER    -> the counter's value
+bench_value() {
+  "$BENCH_BIN" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
+    python3 -c '
+import json, sys
+name = sys.argv[1] if len(sys.argv) > 1 else ""
+b = json.load(sys.stdin)["benchmarks"][0]
+if name:
+    print(b[name])
+else:
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    print("%.6f" % (b["real_time"] * scale))
+' "${2:-}"
+}
+
+# One figure against an anchor: report FIGURE OURS_S ANCHOR_NAME ANCHOR_S LIMIT_RATIO
+report() {
+  local ratio verdict
+  ratio=$(echo "$2 / $4" | bc -l)
+  verdict=$([ "$(echo "$ratio <= $5" | bc -l)" = 1 ] && echo ok || echo OVER)
+  printf '%-58s %12.4fs %12.4fs %-9s %8.2f <= %s %s\n' "$1" "$2" "$4" "($3)" "$ratio" "$5" "$verdict"
+}
+
+# One figure against a fixed limit: report_value FIGURE VALUE UNIT LIMIT
+report_value() {
+  local verdict
+  verdict=$([ "$(echo "$2 <= $4" | bc -l)" = 1 ] && echo ok || echo OVER)
+  printf '%-58s %12.3f%-2s %22s %8s <= %s%s %s\n' "$1" "$2" "$3" "-" "-" "$4" "$3" "$verdict"
+}
