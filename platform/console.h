@@ -48,13 +48,15 @@ class Console {
   virtual bool HasMouse() const = 0;
   // A tone of the given frequency that lasts the given time.
   virtual void Tone(double frequencyHz, double seconds) = 0;
-  // Puts the outside world back as it was found (terminal modes, mouse reporting, cursor),
-  // leaving the last screen visible; the process then ends or execs.
+  // Puts the outside world back as it was found (terminal modes, mouse reporting, cursor)
+  // and leaves the last frame on the terminal's normal screen, as DOS leaves its screen to
+  // whatever runs next. Called once before the process ends.
   virtual void Restore() = 0;
-  // Ends the process with the code, after Restore. The headless backend throws instead.
+  // Ends the process with the code; Restore has been called. The headless backend throws.
   [[noreturn]] virtual void Exit(int code) = 0;
-  // Replaces the process with the host program, after Restore. Returns only on failure,
-  // with errno set; the headless backend records the call and throws instead.
+  // Restores the terminal itself and replaces the process with the host program. Returns
+  // only on failure, with errno set and the terminal back in the program's hands; the
+  // headless backend records the call and throws instead.
   virtual void Exec(const std::string& hostPath, const std::vector<std::string>& argv) = 0;
 };
 
