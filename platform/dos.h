@@ -87,6 +87,9 @@ class Dos {
   // Renames on one drive (74 across letters); never replaces an existing file (58).
   void Rename(std::string_view oldName, std::string_view newName);
   static std::string UCase(std::string_view text);
+  // Whether two DOS paths name one existing file, by identity (device and inode of the
+  // resolved host paths), whatever their spelling; false when either does not exist.
+  bool SameFile(std::string_view a, std::string_view b) const;
 
   // --- file numbers ---
   int FreeFile() const;  // the lowest free number, from 1; 67 when none is left
