@@ -1,0 +1,25 @@
+// A framed box with a title band and a drop shadow, painted straight onto the text screen
+// over whatever lies there. Nothing it covers is saved: whoever opened the box redraws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace lumavex {
+
+// The frame's and the interior's colours; the caller sets them before every DrawBox.
+extern std::int16_t frameFg;
+extern std::int16_t frameBg;
+extern std::int16_t fillFg;
+extern std::int16_t fillBg;
+
+// The box covers rows top..top+height-1 and columns left..left+width-1 (width >= 4,
+// height >= 2); its shadow lies one column right and one row below, clipped to the
+// screen. The whole screen must be the text window. Leaves the colours at 8 on 0 and the
+// pointer's hide count as it found it.
+void DrawBox(platform::Machine& pc, std::int16_t top, std::int16_t left, std::int16_t width,
+             std::int16_t height, const std::string& title);
+
+}  // namespace lumavex

@@ -1,0 +1,47 @@
+// The pop-up menu's state and inner steps. The state is the module's, kept between
+// openings and re-created at each one: the item texts and their screen positions, the
+// bounds read from the item array, the highlight, and the items' colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "menu/dim_array.h"
+#include "platform/machine.h"
+
+namespace lumavex {
+
+struct ItemPos {
+  std::int16_t col = 0;  // screen column of the item's first character
+  std::int16_t row = 0;
+};
+
+extern DimArray<std::string> menuItems;
+extern DimArray<ItemPos> itemPos;
+extern std::int16_t firstItem;
+extern std::int16_t lastItem;
+extern std::int16_t itemWidth;  // length of the longest item text
+extern std::int16_t curItem;    // the highlighted item
+extern std::int16_t newItem;    // where the highlight is to move
+// An item that is not highlighted; the highlighted one has the two exchanged.
+extern std::int16_t normalFg;
+extern std::int16_t normalBg;
+
+// Lays the items out below row `top` from column left + 1, draws the box and the items,
+// and highlights the first.
+void OpenMenu(platform::Machine& pc, std::int16_t top, std::int16_t left, const std::string& title);
+void DrawMenuItems(platform::Machine& pc);
+// Wraps newIndex around the ends of the items, then redraws the two items when it differs
+// from oldIndex.
+void MoveHighlight(platform::Machine& pc, std::int16_t& oldIndex, std::int16_t& newIndex);
+// Acts on one key text; choice becomes the chosen item (Enter) or 0.
+void MenuKey(platform::Machine& pc, const std::string& key, std::int16_t& choice);
+// With the left button down at (row, col): follows the pointer over the items until the
+// button is released; choice becomes the item under the pointer at the release, or 0.
+void MenuClick(platform::Machine& pc, std::int16_t& choice, std::int16_t& row, std::int16_t& col);
+// True with index on the item whose hot area holds the cell; false with index 0.
+bool MenuHitTest(std::int16_t& index, std::int16_t row, std::int16_t col);
+// The mouse state as buttons and the pointer's text cell (row 1, column 1 without a driver).
+void ReadMouseCell(platform::Machine& pc, std::int16_t& buttons, std::int16_t& col, std::int16_t& row);
+
+}  // namespace lumavex
