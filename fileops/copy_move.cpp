@@ -1,0 +1,129 @@
+// Copy and move put the viewed file, under its own name, into the directory the user typed
+// (targetName = destination + "\" + fileName, exactly as typed). The bytes go through one
+// 4,096-byte buffer and the source's date and time follow through interrupt 21h. A target
+// that is the viewed file itself, however it was spelled, is never deleted or emptied, and
+// the source of a move is deleted only after its copy is complete.
+#include "fileops/copy_move.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fileops/close_quietly.h"
+#include "fileops/delete_rename.h"
+#include "platform/errors.h"
+#include "platform/registers.h"
+
+namespace lumavex {
+
+namespace {
+constexpr char kTitle[] = "LumaVex";
+constexpr int kOkOnly = 0;
+constexpr int kYesNo = 4;
+constexpr int kYes = 6;
+constexpr std::size_t kPieceSize = 4096;
+
+// A hidden file bearing the target's name: DOS's search for a normal file passes it by, but
+// it is asked about, and emptied before the copy, like a normal one.
+bool HiddenTargetExists(platform::Dos& dos, const std::string& destination, const std::string& fileName) {
+  const std::string folder = destination + "\\";
+  for (const platform::DirEntry& entry :
+       dos.List(folder, fileName, platform::attr::kHidden | platform::attr::kReadOnly)) {
+    if ((entry.attributes & platform::attr::kHidden) != 0 &&
+        (entry.attributes & platform::attr::kDirectory) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The steps before the copy that Copy and Move share: the existence test, the overwrite
+// question, the onto-itself test and making room for the new target. The answer to the
+// question (0 when none was asked), or nothing when the operation ends here.
+std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileName,
+                                 const std::string& destination, const char* verb) {
+  platform::Dos& dos = pc.dos;
+  const std::string targetName = destination + "\\" + fileName;
+  const bool normalTarget = !dos.FindNormalFile(targetName).empty();
+  const bool hiddenTarget = !normalTarget && HiddenTargetExists(dos, destination, fileName);
+  // Asked after the existence test so that a destination the DOS search cannot read still
+  // meets the identity test instead of being copied over.
+  const bool sameFile = dos.SameFile(targetName, fileName);
+  if (!normalTarget && !hiddenTarget && !sameFile) return 0;
+
+  const int overwriteAnswer = pc.forms.MsgBox(
+      "File " + targetName + " already exists. Overwrite?", kYesNo, kTitle);
+  if (overwriteAnswer != kYes) return std::nullopt;
+
+  if (platform::Dos::UCase(destination) == dos.CurrentDirectory() || sameFile) {
+    pc.forms.MsgBox("File " + targetName + " cannot be " + verb + " onto itself.", kOkOnly, kTitle);
+    return std::nullopt;
+  }
+
+  if (normalTarget) {
+    dos.Kill(targetName);
+  } else {
+    // DOS does not delete a hidden file; creating it anew empties it (and a read-only one
+    // refuses here, before a byte is written).
+    const int number = dos.FreeFile();
+    dos.Open(targetName, platform::OpenMode::Output, number);
+    dos.Close(number);
+  }
+  return overwriteAnswer;
+}
+}  // namespace
+
+void CopyFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
+  if (destination.empty()) return;
+  if (!PrepareTarget(pc, fileName, destination, "copied")) return;
+  CopyFileData(pc, fileName, destination + "\\" + fileName);
+}
+
+void MoveFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
+  if (destination.empty()) return;
+  const std::optional<int> overwriteAnswer = PrepareTarget(pc, fileName, destination, "moved");
+  if (!overwriteAnswer) return;
+  CopyFileData(pc, fileName, destination + "\\" + fileName);
+  // Always a copy and a delete, never a rename: the moved file is a new directory entry.
+  pc.dos.CloseAll();
+  pc.dos.Kill(fileName);
+  WriteMarkerFile(pc, *overwriteAnswer);
+}
+
+void CopyFileData(platform::Machine& pc, const std::string& sourceName, const std::string& targetName) {
+  platform::Dos& dos = pc.dos;
+  int source = 0;
+  int target = 0;
+  try {
+    const int sourceNumber = dos.FreeFile();
+    dos.Open(sourceName, platform::OpenMode::Binary, sourceNumber);
+    source = sourceNumber;
+    const int targetNumber = dos.FreeFile();
+    dos.Open(targetName, platform::OpenMode::Binary, targetNumber);
+    target = targetNumber;
+
+    std::string buffer;
+    do {
+      buffer = dos.Get(source, static_cast<int>(kPieceSize));
+      dos.Put(target, buffer);
+    } while (buffer.size() == kPieceSize);
+
+    // One block for both calls: the set takes CX (time) and DX (date) as the get left them.
+    platform::RegisterBlock regs;
+    regs.ax = 0x5700;
+    regs.bx = static_cast<std::uint16_t>(dos.Handle(source));
+    pc.CallInterrupt(0x21, regs, regs);
+    regs.ax = 0x5701;
+    regs.bx = static_cast<std::uint16_t>(dos.Handle(target));
+    pc.CallInterrupt(0x21, regs, regs);
+
+    dos.Close({source, target});
+  } catch (const platform::RuntimeError&) {
+    // A partly written target stays as it is; the source was only read.
+    CloseQuietly(dos, {source, target});
+    throw;
+  }
+}
+
+}  // namespace lumavex
