@@ -35,6 +35,9 @@ class MouseDriver {
   int buttons() const { return buttons_; }
 
  private:
+  // Takes one report into the position and buttons.
+  void Apply(const MouseReport& report);
+
   bool installed_;
   int x_ = 320;
   int y_ = 96;
