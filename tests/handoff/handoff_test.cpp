@@ -1,0 +1,147 @@
+// The batch file's two forms byte for byte, the cleared screen, the sign-off, and the
+// errors of an unwritable "C:\TEXT.BAT", which go to the caller.
+#include "handoff/handoff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/screen.h"
+#include "support/screen_text.h"
+#include "support/viewer_harness.h"
+
+namespace lumavex {
+namespace {
+
+using platform::HeadlessConsole;
+using platform::MakeAttr;
+using testing_support::ScreenPicture;
+using testing_support::ScreenText;
+using testing_support::UniformAttr;
+using testing_support::ViewerHarness;
+
+const std::string kRestingForm = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
+
+void ScribbleOn(platform::TextScreen& screen) {
+  screen.Color(14, 1);
+  screen.Locate(5, 10);
+  screen.Print("left over", false);
+  screen.Locate(25, 75, 1);
+  screen.Print("12345", false);
+}
+
+void ExpectBlankExceptRows(const platform::TextScreen& screen, int fromRow) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    EXPECT_EQ(UniformAttr(screen, row, 1, 80), MakeAttr(7, 0)) << "row " << row;
+    if (row >= fromRow) {
+      EXPECT_EQ(ScreenText(screen, row, 1, 80), std::string(80, ' ')) << "row " << row;
+    }
+  }
+}
+
+TEST(EditFile, WritesTheEditFormAndEndsTheProgram) {
+  const struct {
+    const char* dirPath;
+    const char* fileName;
+    const char* editLine;
+  } cases[] = {
+      {"C:\\WORK", "NOTES.TXT", "edit C:\\WORK\\NOTES.TXT"},
+      {"C:\\", "README.TXT", "edit C:\\README.TXT"},
+      {"A:\\", "X.DOC", "edit A:\\X.DOC"},
+      {"Z:\\", "X.DOC", "edit Z:\\X.DOC"},
+      {"D:\\A\\B", "LONGNAME.TXT", "edit D:\\A\\B\\LONGNAME.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.editLine);
+    ViewerHarness h;
+    h.WriteFile("TEXT.BAT", kRestingForm + "a longer old tail that must not survive\r\n");
+    h.pc().dos.Open("TEXT.BAT", platform::OpenMode::Input, 1);  // the viewer's file
+    ScribbleOn(h.pc().screen);
+    EXPECT_THROW(EditFile(h.pc(), c.fileName, c.dirPath), HeadlessConsole::Exited);
+    EXPECT_EQ(h.ReadFile("TEXT.BAT"), kRestingForm + c.editLine + "\r\ngoto zacni\r\n");
+    ExpectBlankExceptRows(h.pc().screen, 1);
+    EXPECT_EQ(h.console.restores, 1);
+  }
+}
+
+TEST(EditFile, NotesInWorkIsSixtyFiveBytes) {
+  ViewerHarness h;
+  EXPECT_THROW(EditFile(h.pc(), "NOTES.TXT", "C:\\WORK"), HeadlessConsole::Exited);
+  EXPECT_EQ(h.ReadFile("TEXT.BAT").size(), 65U);
+}
+
+TEST(ExitProgram, WritesTheRestingFormClearsAndSignsOff) {
+  ViewerHarness h;
+  h.WriteFile("TEXT.BAT", kRestingForm + "edit C:\\WORK\\NOTES.TXT\r\ngoto zacni\r\n");
+  ScribbleOn(h.pc().screen);
+  EXPECT_THROW(ExitProgram(h.pc()), HeadlessConsole::Exited);
+
+  EXPECT_EQ(h.ReadFile("TEXT.BAT"), kRestingForm);
+  EXPECT_EQ(h.ReadFile("TEXT.BAT").size(), 29U);
+  const platform::TextScreen& s = h.pc().screen;
+  EXPECT_EQ(ScreenText(s, 1, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(ScreenText(s, 2, 1, 31), "LUMAVEX - Quillorex File Viewer");
+  EXPECT_EQ(ScreenText(s, 2, 32, 49), std::string(49, ' '));
+  EXPECT_EQ(ScreenText(s, 3, 1, 60), "Copyright (C) Quillorex International. All rights reserved.");
+  ExpectBlankExceptRows(s, 4);
+  EXPECT_EQ(s.cursorRow(), 4);
+  EXPECT_EQ(s.cursorCol(), 1);
+}
+
+TEST(ClearScreen, BlanksEveryCellAndLeavesTheCursorPastRowOne) {
+  ViewerHarness h;
+  platform::TextScreen& s = h.pc().screen;
+  ScribbleOn(s);
+  ClearScreen(h.pc());
+  ExpectBlankExceptRows(s, 1);
+  EXPECT_FALSE(s.cursorVisible());
+  EXPECT_EQ(s.currentAttr(), MakeAttr(7, 0));
+  s.Print("x", false);
+  EXPECT_EQ(s.At(2, 1).ch, 'x') << ScreenPicture(s);
+}
+
+// An unwritable batch file raises to the caller's trap; the program does not end and the
+// old batch file stays as it was.
+TEST(Handoff, UnwritableBatchFileRaisesToTheCaller) {
+  const struct {
+    const char* name;
+    bool edit;
+  } cases[] = {{"EditFile", true}, {"ExitProgram", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerHarness h;
+    h.WriteFile("TEXT.BAT", kRestingForm);
+    h.MakeReadOnly("TEXT.BAT");
+    try {
+      if (c.edit) {
+        EditFile(h.pc(), "NOTES.TXT", "C:\\");
+      } else {
+        ExitProgram(h.pc());
+      }
+      FAIL() << "no error";
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.number(), platform::err::kPathFileAccessError);
+    }
+    EXPECT_EQ(h.ReadFile("TEXT.BAT"), kRestingForm);
+    EXPECT_EQ(h.console.restores, 0);
+  }
+}
+
+TEST(Handoff, NoDriveCRaisesDeviceUnavailable) {
+  ViewerHarness h;
+  platform::MachineSettings settings;  // only drive D, which is the current one
+  settings.dos.driveFolders[3] = h.driveC().string();
+  platform::Machine pc(h.console, std::move(settings));
+  pc.dos.ChangeDirectory("D:\\");
+  try {
+    EditFile(pc, "NOTES.TXT", "D:\\");
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(error.number(), platform::err::kDeviceUnavailable);
+  }
+  EXPECT_FALSE(h.Exists("TEXT.BAT"));
+}
+
+}  // namespace
+}  // namespace lumavex
