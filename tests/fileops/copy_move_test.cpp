@@ -1,0 +1,322 @@
+// Copy and move: exactly the source's bytes and date under destination + "\" + name, the
+// overwrite question asked as typed, the viewed file never copied onto itself whatever the
+// spelling, and a move that deletes its source only after a complete copy.
+#include "fileops/copy_move.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/fileops_drives.h"
+
+namespace {
+
+using platform::OpenMode;
+using testing_support::ErrorOf;
+using testing_support::FileopsDrives;
+
+const char kMarker[] = "c/TEMPOR.IND";
+// 2019-05-17 13:45:22 local time: an even second, as DOS keeps times.
+std::time_t SourceTime() {
+  std::tm when{};
+  when.tm_year = 119;
+  when.tm_mon = 4;
+  when.tm_mday = 17;
+  when.tm_hour = 13;
+  when.tm_min = 45;
+  when.tm_sec = 22;
+  when.tm_isdst = -1;
+  return std::mktime(&when);
+}
+
+// Bytes that binary mode must keep: line ends, byte 26 and NUL among them.
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) % 256);
+  return bytes;
+}
+
+bool Shows(const std::string& box, const std::string& text) { return box.find(text) != std::string::npos; }
+
+// The viewed file C:\README.TXT (or in `folder`), open as the viewer keeps it.
+void View(FileopsDrives& drives, const std::string& content, const std::string& folder = "c") {
+  drives.WriteFile(folder + "/README.TXT", content);
+  drives.SetModified(folder + "/README.TXT", SourceTime());
+  drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
+}
+
+TEST(CopyFile, CopiesBytesAndDateToTheDestinationAsTyped) {
+  struct Case {
+    const char* destination;
+    const char* targetHost;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"D:", "d/README.TXT", 100},         // a drive alone is its root
+      {"d:\\docs", "d/DOCS/README.TXT", 100},
+      {"D:\\DOCS", "d/DOCS/README.TXT", 0},
+      {"D:\\DOCS", "d/DOCS/README.TXT", 1},
+      {"D:\\DOCS", "d/DOCS/README.TXT", 4096},
+      {"D:\\DOCS", "d/DOCS/README.TXT", 8192},
+      {"D:\\DOCS", "d/DOCS/README.TXT", 10000},
+      {"C:\\SAME", "c/SAME/README.TXT", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.destination) + " " + std::to_string(c.size));
+    FileopsDrives drives;
+    drives.MakeFolder("d/DOCS");
+    const std::string content = Bytes(c.size);
+    View(drives, content);
+
+    lumavex::CopyFile(drives.pc(), "README.TXT", c.destination);
+
+    EXPECT_TRUE(drives.boxes.empty());
+    EXPECT_EQ(drives.ReadFile(c.targetHost), content);
+    EXPECT_EQ(drives.Modified(c.targetHost), SourceTime());
+    EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+    EXPECT_FALSE(drives.Exists(kMarker));
+    // The viewer goes on with its file; the copy's own numbers are free again.
+    EXPECT_TRUE(drives.pc().dos.IsOpen(1));
+    EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
+  }
+}
+
+TEST(CopyFile, EmptyDestinationDoesNothing) {
+  FileopsDrives drives;
+  View(drives, "text");
+  lumavex::CopyFile(drives.pc(), "README.TXT", "");
+  lumavex::MoveFile(drives.pc(), "README.TXT", "");
+  EXPECT_TRUE(drives.boxes.empty());
+  EXPECT_EQ(drives.Names("c"), (std::vector<std::string>{"README.TXT", "SAME"}));
+  EXPECT_TRUE(drives.Names("d").empty());
+  EXPECT_TRUE(drives.pc().dos.IsOpen(1));
+}
+
+TEST(CopyFile, ExistingTargetIsAskedAboutAsTyped) {
+  FileopsDrives drives;
+  View(drives, "new");
+  drives.WriteFile("d/DOCS/README.TXT", "old and much longer");
+  drives.AnswerNo();
+  lumavex::CopyFile(drives.pc(), "README.TXT", "d:\\docs");
+
+  ASSERT_EQ(drives.boxes.size(), 1u);
+  EXPECT_TRUE(Shows(drives.boxes[0], "File d:\\docs\\README.TXT already exists. Overwrite?")) << drives.boxes[0];
+  EXPECT_TRUE(Shows(drives.boxes[0], "LumaVex")) << drives.boxes[0];
+  EXPECT_EQ(drives.ReadFile("d/DOCS/README.TXT"), "old and much longer");
+
+  // Yes replaces it: the new bytes and nothing of the old ones behind them.
+  drives.AnswerYes();
+  lumavex::CopyFile(drives.pc(), "README.TXT", "d:\\docs");
+  EXPECT_EQ(drives.boxes.size(), 2u);
+  EXPECT_EQ(drives.ReadFile("d/DOCS/README.TXT"), "new");
+  EXPECT_EQ(drives.Modified("d/DOCS/README.TXT"), SourceTime());
+  EXPECT_FALSE(drives.Exists(kMarker));
+}
+
+TEST(CopyFile, ReadOnlyTargetIsRefusedAfterYesAndKept) {
+  FileopsDrives drives;
+  View(drives, "new");
+  drives.WriteFile("d/README.TXT", "old");
+  drives.MakeReadOnly("d/README.TXT");
+  drives.AnswerYes();
+  EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), "README.TXT", "D:"); }),
+            platform::err::kPathFileAccessError);
+  EXPECT_EQ(drives.ReadFile("d/README.TXT"), "old");
+}
+
+// The viewed file C:\SAME\README.TXT reached again through the destination: the question,
+// then after Yes the refusal, and the file untouched; for a move, no marker either.
+TEST(CopyAndMove, TheViewedFileIsNeverCopiedOntoItself) {
+  struct Case {
+    const char* current;
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"C:\\SAME", "C:\\SAME"},
+      {"C:\\SAME", "c:\\same"},
+      {"C:\\SAME", "."},
+      {"C:\\SAME", "..\\SAME"},
+      {"C:\\SAME", "\\same"},
+      {"C:\\SAME", "C:\\SAME\\"},  // a doubled backslash in the target name
+      {"C:\\SAME", "E:"},          // another drive letter for the same folder
+      {"C:\\SAME", "e:\\"},
+  };
+  const std::string content = Bytes(5000);
+  for (const bool move : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(move ? "move " : "copy ") + c.destination);
+      FileopsDrives drives;
+      drives.pc().dos.ChangeDirectory(c.current);
+      View(drives, content, "c/SAME");
+      drives.AnswerYes();
+      drives.AnswerOk();
+
+      if (move) {
+        lumavex::MoveFile(drives.pc(), "README.TXT", c.destination);
+      } else {
+        lumavex::CopyFile(drives.pc(), "README.TXT", c.destination);
+      }
+
+      const std::string target = std::string(c.destination) + "\\README.TXT";
+      ASSERT_EQ(drives.boxes.size(), 2u);
+      EXPECT_TRUE(Shows(drives.boxes[0], "File " + target + " already exists. Overwrite?")) << drives.boxes[0];
+      EXPECT_TRUE(Shows(drives.boxes[1], "File " + target + (move ? " cannot be moved onto itself."
+                                                                  : " cannot be copied onto itself.")))
+          << drives.boxes[1];
+      EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), content);
+      EXPECT_EQ(drives.Modified("c/SAME/README.TXT"), SourceTime());
+      EXPECT_EQ(drives.Names("c/SAME"), std::vector<std::string>{"README.TXT"});
+      EXPECT_TRUE(drives.pc().dos.IsOpen(1));
+      EXPECT_TRUE(drives.console.scriptDone());
+    }
+  }
+}
+
+TEST(CopyAndMove, NoToTheOverwriteQuestionEndsSilentlyEvenOntoItself) {
+  FileopsDrives drives;
+  drives.pc().dos.ChangeDirectory("C:\\SAME");
+  View(drives, "text", "c/SAME");
+  drives.AnswerNo();
+  lumavex::MoveFile(drives.pc(), "README.TXT", "c:\\same");
+  EXPECT_EQ(drives.boxes.size(), 1u);
+  EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), "text");
+  EXPECT_FALSE(drives.Exists("c/SAME/TEMPOR.IND"));
+}
+
+TEST(CopyFile, TheDriveAloneMeansItsRootNotItsCurrentDirectory) {
+  FileopsDrives drives;
+  drives.pc().dos.ChangeDirectory("C:\\SAME");
+  View(drives, "text", "c/SAME");
+  lumavex::CopyFile(drives.pc(), "README.TXT", "C:");
+  EXPECT_TRUE(drives.boxes.empty());
+  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), "text");
+}
+
+// A hidden file that bears the target's name is asked about and replaced whole.
+TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
+  FileopsDrives drives;
+  drives.WriteFile("d/.readme.txt", "old hidden bytes, a good deal longer than the new");
+  const std::vector<platform::DirEntry> hidden = drives.pc().dos.List("D:\\", "*.*", platform::attr::kHidden);
+  ASSERT_EQ(hidden.size(), 1u);
+  const std::string name = hidden[0].dosName;
+  drives.WriteFile("c/" + name, "new");
+  drives.pc().dos.Open(name, OpenMode::Input, 1);
+  drives.AnswerYes();
+
+  lumavex::CopyFile(drives.pc(), name, "D:");
+
+  ASSERT_EQ(drives.boxes.size(), 1u);
+  EXPECT_TRUE(Shows(drives.boxes[0], "File D:\\" + name + " already exists. Overwrite?")) << drives.boxes[0];
+  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
+  EXPECT_EQ(drives.Names("d"), std::vector<std::string>{".readme.txt"});
+
+  // No leaves it as it is; a read-only one is refused before a byte is written.
+  drives.WriteFile("c/" + name, "newer");
+  drives.AnswerNo();
+  lumavex::CopyFile(drives.pc(), name, "D:");
+  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
+  drives.MakeReadOnly("d/.readme.txt");
+  drives.AnswerYes();
+  EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), name, "D:"); }), platform::err::kPathFileAccessError);
+  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
+}
+
+TEST(MoveFile, CopiesThenDeletesTheSourceAndLeavesTheMarker) {
+  struct Case {
+    const char* name;
+    bool targetExists;
+    const char* marker;
+  };
+  const Case cases[] = {{"new target", false, " 0 \r\n"}, {"replaced target", true, " 6 \r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileopsDrives drives;
+    const std::string content = Bytes(9000);
+    View(drives, content);
+    if (c.targetExists) {
+      drives.WriteFile("d/README.TXT", "old");
+      drives.AnswerYes();
+    }
+
+    lumavex::MoveFile(drives.pc(), "README.TXT", "D:");
+
+    EXPECT_EQ(drives.ReadFile("d/README.TXT"), content);
+    EXPECT_EQ(drives.Modified("d/README.TXT"), SourceTime());
+    EXPECT_FALSE(drives.Exists("c/README.TXT"));
+    EXPECT_EQ(drives.ReadFile(kMarker), c.marker);
+    EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
+    EXPECT_TRUE(drives.console.scriptDone());
+  }
+}
+
+TEST(MoveFile, ReadOnlySourceIsCopiedButKeptAndNoMarkerIsWritten) {
+  FileopsDrives drives;
+  View(drives, "text");
+  drives.MakeReadOnly("c/README.TXT");
+  EXPECT_EQ(ErrorOf([&] { lumavex::MoveFile(drives.pc(), "README.TXT", "D:"); }),
+            platform::err::kPathFileAccessError);
+  EXPECT_EQ(drives.ReadFile("d/README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text");
+  EXPECT_FALSE(drives.Exists(kMarker));
+}
+
+// Failures of the destination: the error, a partial target left as it is, and the source of
+// a move never lost.
+TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
+  struct Case {
+    const char* name;
+    const char* destination;
+    platform::HostOp op;  // a fault on drive D's folder, if any
+    int hostErrno;
+    int pass;
+    int error;
+    const char* partTarget;  // what stays of the target; nullptr: none
+  };
+  const std::string content = Bytes(10000);
+  const std::string firstPiece = content.substr(0, 4096);
+  const Case cases[] = {
+      {"disk full after the first piece", "D:", platform::HostOp::WriteFile, ENOSPC, 1,
+       platform::err::kDiskFull, "first piece"},
+      {"write-protected disk", "D:", platform::HostOp::CreateFile, EROFS, 0,
+       platform::err::kPermissionDenied, nullptr},
+      {"no such drive", "Q:", platform::HostOp::OpenFile, 0, 0, platform::err::kDeviceUnavailable, nullptr},
+      {"no such directory", "D:\\NODIR", platform::HostOp::OpenFile, 0, 0, platform::err::kPathNotFound,
+       nullptr},
+      {"pattern in the destination", "D:\\*", platform::HostOp::OpenFile, 0, 0, platform::err::kBadFileName,
+       nullptr},
+  };
+  for (const bool move : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(move ? "move: " : "copy: ") + c.name);
+      FileopsDrives drives;
+      View(drives, content);
+      if (c.hostErrno != 0) drives.faults.rules.push_back({c.op, drives.Host("d").string(), c.hostErrno, c.pass});
+
+      const int error = ErrorOf([&] {
+        if (move) {
+          lumavex::MoveFile(drives.pc(), "README.TXT", c.destination);
+        } else {
+          lumavex::CopyFile(drives.pc(), "README.TXT", c.destination);
+        }
+      });
+
+      EXPECT_EQ(error, c.error) << platform::ErrorText(error);
+      EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+      EXPECT_FALSE(drives.Exists(kMarker));
+      if (c.partTarget != nullptr) {
+        EXPECT_EQ(drives.ReadFile("d/README.TXT"), firstPiece);
+      } else {
+        EXPECT_FALSE(drives.Exists("d/README.TXT"));
+      }
+      // The viewer's file is untouched by a failed copy; the copy's numbers are given back.
+      EXPECT_TRUE(drives.pc().dos.IsOpen(1));
+      EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
+    }
+  }
+}
+
+}  // namespace
