@@ -328,11 +328,13 @@ Decoded Utf8(std::string_view b) {
   return Key(static_cast<char>(*code), length);
 }
 
-Decoded Decode(std::string_view b, bool afterAlt);
+bool IsIntroducer(char c) { return c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_'; }
+
+Decoded DecodeItem(std::string_view b);
 
 // Esc and what follows it. Esc + a sequence or a character that is not an introducer is the
 // Alt form of that key, consumed whole and ignored.
-Decoded Escape(std::string_view b, bool afterAlt) {
+Decoded Escape(std::string_view b) {
   if (b.size() == 1) return NeedMore();
   switch (b[1]) {
     case '[': return Csi(b);
@@ -340,18 +342,22 @@ Decoded Escape(std::string_view b, bool afterAlt) {
     case ']': case 'P': case '_': return ControlString(b);
     default: break;
   }
-  if (afterAlt) return Ignored(1);  // a third Esc in a row: drop one at a time
-  const Decoded rest = Decode(b.substr(1), true);
+  if (b[1] == kEsc) {
+    if (b.size() == 2) return NeedMore();
+    // Only a sequence can follow an Alt Esc; Esc Esc and anything else drops the first Esc.
+    if (!IsIntroducer(b[2])) return Ignored(1);
+  }
+  const Decoded rest = DecodeItem(b.substr(1));
   if (rest.kind == Decoded::Kind::NeedMore) return NeedMore();
   // Terminals never prefix mouse reports with Alt: the Esc before one is a stray.
   if (rest.kind == Decoded::Kind::Mouse) return Ignored(1);
   return Ignored(1 + rest.used);
 }
 
-Decoded Decode(std::string_view b, bool afterAlt) {
+Decoded DecodeItem(std::string_view b) {
   if (b.empty()) return NeedMore();
   const auto c = static_cast<unsigned char>(b[0]);
-  if (c == 0x1B) return Escape(b, afterAlt);
+  if (c == 0x1B) return Escape(b);
   if (c == 0x7F || c == 0x08) return Key('\x08', 1);
   if (c == 0x00) return Ignored(1);  // Ctrl+Space: a lone character 0 would read as half a key
   if (c < 0x80) return Key(static_cast<char>(c), 1);
@@ -360,7 +366,7 @@ Decoded Decode(std::string_view b, bool afterAlt) {
 
 }  // namespace
 
-Decoded DecodeInput(std::string_view bytes) { return Decode(bytes, false); }
+Decoded DecodeInput(std::string_view bytes) { return DecodeItem(bytes); }
 
 Decoded DecodeTimedOut(std::string_view bytes) {
   if (bytes.size() == 1 && bytes[0] == kEsc) return Key(kEsc, 1);

@@ -1,0 +1,332 @@
+// Terminal input to key texts and mouse reports: the sequences of each terminal family, split
+// reads, sequences the program never sees, UTF-8, and the Esc that must wait for its timeout.
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+using platform::DecodeInput;
+using platform::Decoded;
+using platform::DecodeTimedOut;
+using platform::MouseReport;
+
+namespace platform {
+// Failures print the decoded item, not its bytes.
+void PrintTo(const Decoded& d, std::ostream* os) {
+  switch (d.kind) {
+    case Decoded::Kind::Key:
+      *os << "Key(";
+      for (unsigned char c : d.key) *os << ' ' << static_cast<int>(c);
+      *os << " )";
+      break;
+    case Decoded::Kind::Mouse:
+      *os << "Mouse(action " << static_cast<int>(d.mouse.action) << ", button " << d.mouse.button
+          << (d.mouse.buttonHeld ? " held" : "") << ", col " << d.mouse.col << ", row "
+          << d.mouse.row << ")";
+      break;
+    case Decoded::Kind::Ignored: *os << "Ignored"; break;
+    case Decoded::Kind::NeedMore: *os << "NeedMore"; break;
+  }
+  *os << " used " << d.used;
+}
+}  // namespace platform
+
+namespace {
+
+std::string Ext(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+
+// Every proper prefix of `bytes` asks for more, and never yields a key on its own.
+void ExpectPrefixesNeedMore(std::string_view bytes) {
+  for (std::size_t n = 1; n < bytes.size(); ++n) {
+    const Decoded d = DecodeInput(bytes.substr(0, n));
+    EXPECT_EQ(d.kind, Decoded::Kind::NeedMore) << "prefix of " << n << " bytes";
+    EXPECT_EQ(d.used, 0u);
+  }
+}
+
+struct KeyCase {
+  const char* what;
+  std::string bytes;
+  std::string key;
+};
+
+// Decoding a key sequence gives its text and uses exactly its bytes, whatever follows;
+// each proper prefix of it is NeedMore.
+TEST(KeyDecoder, KeysOfEveryTerminalFamily) {
+  const KeyCase cases[] = {
+      // xterm, normal and application cursor modes
+      {"xterm F1", "\x1bOP", Ext(59)},
+      {"xterm F2", "\x1bOQ", Ext(60)},
+      {"xterm F3", "\x1bOR", Ext(61)},
+      {"xterm F4", "\x1bOS", Ext(62)},
+      {"xterm F5", "\x1b[15~", Ext(63)},
+      {"xterm F6", "\x1b[17~", Ext(64)},
+      {"xterm F7", "\x1b[18~", Ext(65)},
+      {"xterm F8", "\x1b[19~", Ext(66)},
+      {"xterm F9", "\x1b[20~", Ext(67)},
+      {"xterm F10", "\x1b[21~", Ext(68)},
+      {"xterm Up", "\x1b[A", Ext(72)},
+      {"xterm Down", "\x1b[B", Ext(80)},
+      {"xterm Right", "\x1b[C", Ext(77)},
+      {"xterm Left", "\x1b[D", Ext(75)},
+      {"xterm Home", "\x1b[H", Ext(71)},
+      {"xterm End", "\x1b[F", Ext(79)},
+      {"xterm application Up", "\x1bOA", Ext(72)},
+      {"xterm application Down", "\x1bOB", Ext(80)},
+      {"xterm application Right", "\x1bOC", Ext(77)},
+      {"xterm application Left", "\x1bOD", Ext(75)},
+      {"xterm application Home", "\x1bOH", Ext(71)},
+      {"xterm application End", "\x1bOF", Ext(79)},
+      {"Ins", "\x1b[2~", Ext(82)},
+      {"Del", "\x1b[3~", Ext(83)},
+      {"PgUp", "\x1b[5~", Ext(73)},
+      {"PgDn", "\x1b[6~", Ext(81)},
+      {"Shift+Tab", "\x1b[Z", Ext(15)},
+      // modifiers: Shift alone leaves the key
+      {"Shift+Up", "\x1b[1;2A", Ext(72)},
+      {"Shift+F1", "\x1b[1;2P", Ext(59)},
+      {"Shift+F5", "\x1b[15;2~", Ext(63)},
+      {"Shift+PgDn", "\x1b[6;2~", Ext(81)},
+      {"old xterm Shift+F1", "\x1bO2P", Ext(59)},
+      // Linux console
+      {"Linux F1", "\x1b[[A", Ext(59)},
+      {"Linux F3", "\x1b[[C", Ext(61)},
+      {"Linux F5", "\x1b[[E", Ext(63)},
+      {"Linux Home", "\x1b[1~", Ext(71)},
+      {"Linux End", "\x1b[4~", Ext(79)},
+      // rxvt
+      {"rxvt F1", "\x1b[11~", Ext(59)},
+      {"rxvt F4", "\x1b[14~", Ext(62)},
+      {"rxvt Home", "\x1b[7~", Ext(71)},
+      {"rxvt End", "\x1b[8~", Ext(79)},
+      {"rxvt Shift+Up", "\x1b[a", Ext(72)},
+      {"rxvt Shift+Left", "\x1b[d", Ext(75)},
+      {"rxvt Shift+Del", "\x1b[3$", Ext(83)},
+      // application keypad
+      {"keypad Enter", "\x1bOM", "\r"},
+      {"keypad 7", "\x1bOw", "7"},
+      {"keypad minus", "\x1bOm", "-"},
+      // single bytes
+      {"Enter", "\r", "\r"},
+      {"Tab", "\t", "\t"},
+      {"Backspace DEL", "\x7f", "\x08"},
+      {"Backspace BS", "\x08", "\x08"},
+      {"Ctrl+A", "\x01", "\x01"},
+      {"line feed", "\n", "\n"},
+      {"letter", "a", "a"},
+      {"tilde", "~", "~"},
+      // UTF-8 into CP437
+      {"e acute", "\xc3\xa9", "\x82"},
+      {"light shade", "\xe2\x96\x91", "\xb0"},
+      {"double box corner", "\xe2\x95\x94", "\xc9"},
+      {"no-break space", "\xc2\xa0", "\xff"},
+      {"pound sign", "\xc2\xa3", "\x9c"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded d = DecodeInput(c.bytes + "x");
+    EXPECT_EQ(d.kind, Decoded::Kind::Key) << testing::PrintToString(d);
+    EXPECT_EQ(d.key, c.key);
+    EXPECT_EQ(d.used, c.bytes.size());
+    ExpectPrefixesNeedMore(c.bytes);
+  }
+}
+
+// Sequences the program never sees are consumed whole: nothing of them turns into keys.
+TEST(KeyDecoder, OtherSequencesAreConsumedWhole) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"Ctrl+Up", "\x1b[1;5A"},
+      {"Alt+F5", "\x1b[15;3~"},
+      {"Ctrl+F1 in SS3 form", "\x1bO5P"},
+      {"F11", "\x1b[23~"},
+      {"F12", "\x1b[24~"},
+      {"rxvt Ctrl+Home", "\x1b[7^"},
+      {"keypad 5", "\x1b[E"},
+      {"focus in", "\x1b[I"},
+      {"focus out", "\x1b[O"},
+      {"bracketed paste start", "\x1b[200~"},
+      {"modifyOtherKeys", "\x1b[27;5;9~"},
+      {"kitty keyboard", "\x1b[97;5u"},
+      {"cursor report", "\x1b[12;40R"},
+      {"private mode report", "\x1b[?1;2c"},
+      {"intermediate byte", "\x1b[1 q"},
+      {"unknown SS3", "\x1bOz"},
+      {"Linux console unknown", "\x1b[[Z"},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\a"},
+      {"OSC ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+      {"DCS ended by ST", "\x1bP1$r0m\x1b\\"},
+      {"APC ended by ST", "\x1b_Gi=1;OK\x1b\\"},
+      {"Alt+x", "\x1bx"},
+      {"Alt+Enter", "\x1b\r"},
+      {"Alt+e acute", "\x1b\xc3\xa9"},
+      {"Alt+Up as Esc prefix", "\x1b\x1b[A"},
+      {"CJK character", "\xe4\xb8\xad"},
+      {"emoji", "\xf0\x9f\x98\x80"},
+      {"heart, the picture of Ctrl+C", "\xe2\x99\xa5"},
+      {"left arrow, the picture of Esc", "\xe2\x86\x90"},
+      {"eighth note, the picture of Enter", "\xe2\x99\xaa"},
+      {"C1 control in UTF-8", "\xc2\x9b"},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const Decoded d = DecodeInput(bytes + "x");
+    EXPECT_EQ(d.kind, Decoded::Kind::Ignored) << testing::PrintToString(d);
+    EXPECT_EQ(d.used, bytes.size());
+    ExpectPrefixesNeedMore(bytes);
+  }
+}
+
+// Broken input drops only what is broken: the byte that broke it is decoded afresh.
+TEST(KeyDecoder, BrokenInputDropsOnlyTheBrokenPart) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t used;
+  } cases[] = {
+      {"CSI cut by a new sequence", "\x1b[1\x1b[A", 3},
+      {"CSI cut by a control byte", "\x1b[12\r", 4},
+      {"OSC aborted by a new sequence", "\x1b]11;rgb\x1b[A", 8},
+      {"SS3 cut by a control byte", "\x1bO\r", 2},
+      {"lone continuation byte", "\x80", 1},
+      {"lead byte without continuation", "\xc3(", 1},
+      {"three-byte form cut after two", "\xe2\x96(", 2},
+      {"overlong form", "\xc0\xaf", 1},
+      {"surrogate", "\xed\xa0\x80", 1},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", 1},
+      {"byte FF", "\xff", 1},
+      {"NUL", std::string(1, '\0'), 1},
+      {"third Esc in a row", "\x1b\x1b\x1b[A", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded d = DecodeInput(c.bytes);
+    EXPECT_EQ(d.kind, Decoded::Kind::Ignored) << testing::PrintToString(d);
+    EXPECT_EQ(d.used, c.used);
+  }
+  // What follows the broken part still comes through.
+  const std::string_view cut = "\x1b[1\x1b[A";
+  const Decoded rest = DecodeInput(cut.substr(DecodeInput(cut).used));
+  EXPECT_EQ(rest.key, Ext(72));
+}
+
+TEST(KeyDecoder, EscIsAKeyOnlyOnceTheWaitIsOver) {
+  EXPECT_EQ(DecodeInput("\x1b").kind, Decoded::Kind::NeedMore);
+  const Decoded esc = DecodeTimedOut("\x1b");
+  EXPECT_EQ(esc.kind, Decoded::Kind::Key);
+  EXPECT_EQ(esc.key, "\x1b");
+  EXPECT_EQ(esc.used, 1u);
+
+  // An unfinished sequence is dropped whole when the wait ends, never read as Esc and keys.
+  for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1b[<0;12", "\x1bO", "\x1b]11;rgb", "\x1b\x1b",
+                                   "\xe2\x96"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(partial)));
+    const Decoded d = DecodeTimedOut(partial);
+    EXPECT_EQ(d.kind, Decoded::Kind::Ignored);
+    EXPECT_EQ(d.used, partial.size());
+  }
+  // Whatever is complete decodes as usual after the wait.
+  EXPECT_EQ(DecodeTimedOut("\x1b[A").key, Ext(72));
+}
+
+struct MouseCase {
+  const char* what;
+  std::string bytes;
+  MouseReport::Action action;
+  int button;
+  bool held;
+  int col, row;
+};
+
+TEST(KeyDecoder, MouseReports) {
+  using A = MouseReport::Action;
+  const MouseCase cases[] = {
+      {"SGR left press", "\x1b[<0;12;5M", A::Press, 0, false, 12, 5},
+      {"SGR middle press", "\x1b[<1;1;1M", A::Press, 1, false, 1, 1},
+      {"SGR right press", "\x1b[<2;80;25M", A::Press, 2, false, 80, 25},
+      {"SGR left release", "\x1b[<0;12;5m", A::Release, 0, false, 12, 5},
+      {"SGR right release", "\x1b[<2;3;4m", A::Release, 2, false, 3, 4},
+      {"SGR drag with left", "\x1b[<32;13;5M", A::Motion, 0, true, 13, 5},
+      {"SGR drag with right", "\x1b[<34;13;5M", A::Motion, 2, true, 13, 5},
+      {"SGR motion, no button", "\x1b[<35;40;10M", A::Motion, 0, false, 40, 10},
+      {"SGR wheel up", "\x1b[<64;7;8M", A::WheelUp, 0, false, 7, 8},
+      {"SGR wheel down", "\x1b[<65;7;8M", A::WheelDown, 0, false, 7, 8},
+      {"SGR Ctrl+Shift left press", "\x1b[<20;9;9M", A::Press, 0, false, 9, 9},
+      {"SGR Meta drag", "\x1b[<40;9;9M", A::Motion, 0, true, 9, 9},
+      {"SGR beyond the screen", "\x1b[<0;200;60M", A::Press, 0, false, 200, 60},
+      {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 12) + char(32 + 5), A::Press, 0, false,
+       12, 5},
+      {"X10 release", std::string("\x1b[M") + char(32 + 3) + char(33) + char(33), A::Release, 0, false, 1, 1},
+      {"X10 drag with right", std::string("\x1b[M") + char(32 + 34) + char(40) + char(40), A::Motion, 2, true,
+       8, 8},
+      {"X10 wheel down", std::string("\x1b[M") + char(32 + 65) + char(40) + char(40), A::WheelDown, 0, false,
+       8, 8},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded d = DecodeInput(c.bytes + "\x1b[A");
+    ASSERT_EQ(d.kind, Decoded::Kind::Mouse) << testing::PrintToString(d);
+    EXPECT_EQ(d.used, c.bytes.size());
+    EXPECT_EQ(d.mouse.action, c.action);
+    if (c.action != A::WheelUp && c.action != A::WheelDown) {
+      EXPECT_EQ(d.mouse.button, c.button);
+    }
+    EXPECT_EQ(d.mouse.buttonHeld, c.held);
+    EXPECT_EQ(d.mouse.col, c.col);
+    EXPECT_EQ(d.mouse.row, c.row);
+    // The Esc that starts a report waits for the rest; it never becomes the Esc key.
+    ExpectPrefixesNeedMore(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, MalformedMouseReportsAreDropped) {
+  for (std::string_view bytes : {"\x1b[<0;5M", "\x1b[<0;5;5;5M", "\x1b[<;5;5M", "\x1b[<66;5;5M", "\x1b[<3;5;5M",
+                                 "\x1b[<128;5;5M", "\x1b[<0:1;5;5M", "\x1b[<0;5;5x"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    const Decoded d = DecodeInput(bytes);
+    EXPECT_EQ(d.kind, Decoded::Kind::Ignored);
+    EXPECT_EQ(d.used, bytes.size());
+  }
+}
+
+// A report that arrives right behind a stray Esc is still a report, and the Esc is no key.
+TEST(KeyDecoder, EscBeforeAMouseReportIsDroppedAlone) {
+  const std::string bytes = "\x1b\x1b[<0;12;5M";
+  ExpectPrefixesNeedMore(bytes);
+  const Decoded first = DecodeInput(bytes);
+  EXPECT_EQ(first.kind, Decoded::Kind::Ignored);
+  EXPECT_EQ(first.used, 1u);
+  const Decoded second = DecodeInput(std::string_view(bytes).substr(1));
+  EXPECT_EQ(second.kind, Decoded::Kind::Mouse);
+  EXPECT_EQ(second.used, bytes.size() - 1);
+}
+
+// A read that ends inside a sequence, then the rest in the next read, as a terminal's
+// reads really split: the caller keeps the bytes and asks again.
+TEST(KeyDecoder, StreamOfMixedInputInAnySplit) {
+  const std::string stream =
+      "a\x1b[A\x1b[<0;3;4M\xc3\xa9\x1b[1;5A\x1bOP\x1b[<0;3;4m\x1b]11;x\a\r";
+  for (std::size_t split = 0; split <= stream.size(); ++split) {
+    SCOPED_TRACE(split);
+    std::string pending;
+    std::vector<std::string> seen;
+    for (std::string_view read : {std::string_view(stream).substr(0, split), std::string_view(stream).substr(split)}) {
+      pending.append(read);
+      for (;;) {
+        if (pending.empty()) break;
+        const Decoded d = DecodeInput(pending);
+        if (d.kind == Decoded::Kind::NeedMore) break;
+        ASSERT_GT(d.used, 0u);
+        if (d.kind == Decoded::Kind::Key) seen.push_back(d.key);
+        if (d.kind == Decoded::Kind::Mouse) seen.push_back(d.mouse.action == MouseReport::Action::Press ? "press" : "release");
+        pending.erase(0, d.used);
+      }
+    }
+    EXPECT_TRUE(pending.empty());
+    const std::vector<std::string> expected = {"a", Ext(72), "press", "\x82", Ext(59), "release", "\r"};
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+}  // namespace
