@@ -1,0 +1,200 @@
+// The viewer in the real program under a real terminal: Enter on a file in the list, the
+// viewer's rows and colours, paging and scrolling keys, Esc back to the same list.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using e2e::VTermTerminal;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "lumavex-viewer-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string NumberedLines(int count, const char* lineEnd = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + lineEnd;
+  return text;
+}
+
+// A colour as shown is the VGA colour or its nearest 256-colour entry: every channel within
+// a small distance of the VGA value (the VGA levels themselves lie 85 apart).
+bool ShowsVga(const e2e::Colour& c, int vga) {
+  static constexpr std::array<std::uint32_t, 16> kVga = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const std::uint32_t want = kVga[static_cast<std::size_t>(vga)];
+  const int channels[3][2] = {{c.red, static_cast<int>(want >> 16)},
+                              {c.green, static_cast<int>((want >> 8) & 0xFF)},
+                              {c.blue, static_cast<int>(want & 0xFF)}};
+  for (const auto& ch : channels) {
+    if (std::abs(ch[0] - ch[1]) > 24) return false;
+  }
+  return !c.isDefault;
+}
+
+class ViewerE2e : public ::testing::Test {
+ protected:
+  void Start() {
+    e2e::TerminalOptions options;
+    options.cwd = folder.path();
+    options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_SOUND", "0"}};
+    term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{},
+                                           options);
+  }
+  void ExpectColours(int row, int col, int fg, int bg) {
+    const e2e::ScreenCell cell = term->Cell(row, col);
+    EXPECT_TRUE(ShowsVga(cell.fg, fg) && ShowsVga(cell.bg, bg))
+        << "row " << row << " col " << col << ": fg " << std::hex << cell.fg.rgb() << " bg "
+        << cell.bg.rgb() << ", want VGA " << std::dec << fg << " on " << bg;
+  }
+  // Waits until the viewer shows `text` at the start of text row 1 (screen row 2).
+  void WaitForPage(const std::string& firstRow) {
+    ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(2) == firstRow; }))
+        << "want \"" << firstRow << "\"\n"
+        << term->ScreenText();
+  }
+
+  Folder folder;
+  std::unique_ptr<VTermTerminal> term;
+};
+
+TEST_F(ViewerE2e, ShortFileRowsColoursAndEscBackToTheSameList) {
+  folder.Write("A.TXT", "first\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\n");
+  folder.Write("B.TXT", "other\r\n");
+  Start();
+  ASSERT_TRUE(term->WaitForText("B.TXT")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  std::vector<e2e::ScreenCell> list;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) list.push_back(term->Cell(row, col));
+  }
+
+  term->Press(Key::Enter);
+  WaitForPage("first");
+  EXPECT_EQ(term->RowText(1), std::string(34, ' ') + "A.TXT");
+  EXPECT_EQ(term->RowText(6), "fifth");
+  EXPECT_EQ(term->RowText(7), "");
+  EXPECT_EQ(term->RowText(24),
+            " Lines: 22 / 5             *  Quillorex International  *        Top line:  1");
+  EXPECT_EQ(term->RowText(25),
+            " <Page Down> <Page Up> <Arrow Keys>  <F1> MENU      <Home>  <End>  <Esc> RETURN");
+  ExpectColours(1, 1, 12, 4);
+  ExpectColours(1, 35, 12, 4);
+  ExpectColours(2, 1, 0, 7);
+  ExpectColours(23, 80, 0, 7);
+  ExpectColours(24, 1, 1, 2);
+  ExpectColours(24, 80, 1, 2);
+  ExpectColours(25, 37, 12, 4);
+  ExpectColours(25, 38, 12, 5);
+  ExpectColours(25, 46, 12, 5);
+  ExpectColours(25, 47, 12, 4);
+
+  term->Press(Key::Esc);
+  ASSERT_TRUE(term->WaitForText("B.TXT")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  // The list comes back exactly as it was, highlight included.
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const e2e::ScreenCell& before = list[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
+      const e2e::ScreenCell now = term->Cell(row, col);
+      ASSERT_TRUE(now.ch == before.ch && now.fg.rgb() == before.fg.rgb() &&
+                  now.bg.rgb() == before.bg.rgb())
+          << "row " << row << " col " << col << "\n"
+          << term->ScreenText();
+    }
+  }
+}
+
+TEST_F(ViewerE2e, HundredLinesThroughThePagingAndScrollingKeys) {
+  folder.Write("HUNDRED.TXT", NumberedLines(100));
+  Start();
+  ASSERT_TRUE(term->WaitForText("HUNDRED.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  WaitForPage("line 1");
+
+  const struct {
+    Key key;
+    const char* firstRow;
+    const char* status;
+  } steps[] = {
+      {Key::PgDn, "line 23", " Lines: 44 / 100"},
+      {Key::PgDn, "line 45", " Lines: 66 / 100"},
+      {Key::PgUp, "line 23", " Lines: 44 / 100"},
+      {Key::End, "line 79", " Lines: 100 / 100"},
+      {Key::Down, "line 79", " Lines: 100 / 100"},
+      {Key::Up, "line 78", " Lines: 99 / 100"},
+      {Key::Home, "line 1", " Lines: 22 / 100"},
+      {Key::Right, "ine 1", " Lines: 22 / 100"},
+      {Key::Right, "ne 1", " Lines: 22 / 100"},
+      {Key::Left, "ine 1", " Lines: 22 / 100"},
+      {Key::Left, "line 1", " Lines: 22 / 100"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.firstRow);
+    term->Press(step.key);
+    WaitForPage(step.firstRow);
+    ASSERT_TRUE(term->WaitForQuiet());
+    EXPECT_EQ(term->RowText(24).substr(0, std::string(step.status).size()), step.status);
+  }
+  term->Press(Key::End);
+  WaitForPage("line 79");
+  EXPECT_EQ(term->RowText(23), "line 100");
+  EXPECT_EQ(term->RowText(24).substr(64), "Top line:  79");
+}
+
+TEST_F(ViewerE2e, EmptyFileShowsAnEmptyPage) {
+  folder.Write("EMPTY.TXT", "");
+  Start();
+  ASSERT_TRUE(term->WaitForText("EMPTY.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForRowText(24, "Lines: 22 / 0")) << term->ScreenText();
+  for (int row = 2; row <= 23; ++row) EXPECT_EQ(term->RowText(row), "") << "row " << row;
+  EXPECT_EQ(term->RowText(24).substr(64), "Top line:  1");
+  term->Press(Key::Esc);
+  ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(24).find("Lines:") == std::string::npos; }))
+      << term->ScreenText();
+}
+
+TEST_F(ViewerE2e, LoneCarriageReturnFilePagesToRealLineStarts) {
+  folder.Write("CR.TXT", NumberedLines(60, "\r"));
+  Start();
+  ASSERT_TRUE(term->WaitForText("CR.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  WaitForPage("line 1");
+  term->Press(Key::PgDn);
+  WaitForPage("line 23");
+  term->Press(Key::PgDn);
+  WaitForPage("line 45");
+  EXPECT_EQ(term->RowText(17), "line 60");
+  EXPECT_EQ(term->RowText(18), "");
+}
+
+}  // namespace
