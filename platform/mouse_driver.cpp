@@ -19,7 +19,8 @@ constexpr int kCentreY = 96;
 constexpr int kButtons = 3;
 constexpr int kHidden = -1;
 // Beyond this many unread reports the oldest is applied at once, so the queue stays small
-// when nothing reads the state; its effect on the position and buttons is kept.
+// when nothing reads the state; its effect on the position and buttons is kept, only a read
+// no longer sees it on its own.
 constexpr std::size_t kMaxPending = 64;
 constexpr int kLowestShowCount = SHRT_MIN;
 
@@ -78,7 +79,20 @@ void MouseDriver::Interrupt(RegisterBlock& regs) {
 }
 
 void MouseDriver::Feed(const MouseReport& report) {
+  using Action = MouseReport::Action;
   if (!installed_) return;
+  // The wheel neither moves the pointer nor presses a button: nothing to queue.
+  if (report.action == Action::WheelUp || report.action == Action::WheelDown) return;
+  // A read passes over motion that leaves the buttons alone, so a run of like motion reports
+  // is one report at the latest position. This keeps clicks readable behind long drags.
+  if (!pending_.empty() && report.action == Action::Motion) {
+    MouseReport& last = pending_.back();
+    if (last.action == Action::Motion && last.buttonHeld == report.buttonHeld &&
+        (!report.buttonHeld || last.button == report.button)) {
+      last = report;
+      return;
+    }
+  }
   if (pending_.size() >= kMaxPending) {
     Apply(pending_.front());
     pending_.pop_front();
@@ -95,7 +109,6 @@ std::optional<PointerCell> MouseDriver::VisiblePointer() const {
 
 void MouseDriver::Apply(const MouseReport& report) {
   using Action = MouseReport::Action;
-  // The wheel neither moves the pointer nor presses a button.
   if (report.action == Action::WheelUp || report.action == Action::WheelDown) return;
   x_ = std::clamp(report.col - 1, 0, kMaxX / kCellPixels) * kCellPixels;
   y_ = std::clamp(report.row - 1, 0, kMaxY / kCellPixels) * kCellPixels;
