@@ -77,13 +77,13 @@ int RunLumavex(const std::vector<std::string>& args) {
   const DosSettings settings = DosSettings::FromEnvironment();
   Dos dos(settings);
   BatchStart start;
-  if (args.empty()) start = PrepareTextBat(dos, settings);
-  if (start.problem.empty() && !dos.AdoptHostCurrentDirectory()) {
+  if (!dos.AdoptHostCurrentDirectory()) {
     std::error_code error;
     start.problem = "the current directory " + std::filesystem::current_path(error).string() +
                     " lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z";
-  }
-  if (start.problem.empty() && !args.empty()) {
+  } else if (args.empty()) {
+    start = PrepareTextBat(dos, settings);
+  } else {
     try {
       start.hostPath = dos.HostPath(args.front());
       std::error_code error;

@@ -1,0 +1,144 @@
+// The external commands: how the editor and the program are found, how a child's end is
+// told apart, and that edit's argument reaches the editor as one argv element, a host path.
+#include "platform/batch_commands.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/batch_files.h"
+
+using platform::ChildEnd;
+using platform::CommandRunner;
+using platform::HostCommand;
+using platform::HostCommands;
+using testing_support::TempFolder;
+
+namespace {
+
+constexpr const char* kScript = "#!/bin/sh\nexit 0\n";
+
+TEST(BatchCommands, EditorIsTheFirstSettingWhoseProgramIsFound) {
+  TempFolder folder;
+  for (const char* name : {"bin/myed", "bin/nano", "bin/vi", "vionly/vi"}) folder.WriteFile(name, kScript, true);
+  folder.WriteFile("bin/plain", kScript);  // not executable
+  const std::string bin = folder.Host("bin");
+  struct Case {
+    const char* name;
+    std::string visual, editor, path;
+    std::optional<HostCommand> expected;
+  };
+  const Case cases[] = {
+      {"VISUAL's words, split at blanks", "myed  -w", "vi", bin, HostCommand{bin + "/myed", {"myed", "-w"}}},
+      {"a VISUAL that is not found gives way to EDITOR", "nothere", "vi", bin, HostCommand{bin + "/vi", {"vi"}}},
+      {"a file without the execute bit is not a program", "plain", "", bin, HostCommand{bin + "/nano", {"nano"}}},
+      {"a path is taken as it stands", "", bin + "/myed", "", HostCommand{bin + "/myed", {bin + "/myed"}}},
+      {"nano when neither is set", "", "", "/nonexistent:" + bin, HostCommand{bin + "/nano", {"nano"}}},
+      {"vi when there is no nano", "", "", folder.Host("vionly"), HostCommand{folder.Host("vionly") + "/vi", {"vi"}}},
+      {"nothing at all", "nothere", "", folder.Host("empty"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<HostCommand> found = platform::EditorCommand(HostCommands{"", c.path, c.visual, c.editor});
+    ASSERT_EQ(found.has_value(), c.expected.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->program, c.expected->program);
+    EXPECT_EQ(found->argv, c.expected->argv);
+  }
+}
+
+TEST(BatchCommands, ProgramIsFoundBesideTheInterpreterFirst) {
+  TempFolder folder;
+  folder.WriteFile("beside/kctwrx09", kScript, true);
+  folder.WriteFile("bin/kctwrx09", kScript, true);
+  const std::string bin = folder.Host("bin");
+  EXPECT_EQ(platform::ProgramCommand(HostCommands{folder.Host("beside"), bin, "", ""})->program,
+            folder.Host("beside") + "/kctwrx09");
+  EXPECT_EQ(platform::ProgramCommand(HostCommands{folder.Host("other"), bin, "", ""})->program, bin + "/kctwrx09");
+  EXPECT_FALSE(platform::ProgramCommand(HostCommands{folder.Host("other"), folder.Host("other"), "", ""}));
+}
+
+TEST(BatchCommands, HowAChildEnded) {
+  TempFolder folder;
+  folder.WriteFile("exits", "#!/bin/sh\nexit 3\n", true);
+  // The child must get SIGINT's default action back although the interpreter ignores it.
+  folder.WriteFile("interrupted", "#!/bin/sh\nkill -INT $$\nexit 0\n", true);
+  folder.WriteFile("garbage", "not a program\n", true);
+  struct Case {
+    const char* name;
+    ChildEnd expected;
+  };
+  const Case cases[] = {
+      {"exits", ChildEnd::Exited},
+      {"interrupted", ChildEnd::Interrupted},
+      {"garbage", ChildEnd::NotStarted},
+      {"missing", ChildEnd::NotStarted},
+  };
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGINT, &mine, &before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::RunChild(HostCommand{folder.Host(c.name), {c.name}}), c.expected);
+    struct sigaction after {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, mine.sa_handler) << "the interpreter's own SIGINT action is back";
+  }
+  ::sigaction(SIGINT, &before, nullptr);
+}
+
+// A drive folder whose host path holds blanks, quotes and shell syntax: edit hands the
+// editor the host path as one argument, and nothing in it is run.
+TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
+  TempFolder folder;
+  const std::string drive = folder.Host("dr ive;$(touch PWNED)'\"`touch PWNED2`");
+  std::filesystem::create_directories(drive);
+  folder.WriteFile("record.sh",
+                   "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + folder.Host("record.txt") + "'\n", true);
+  platform::DosSettings settings;
+  settings.driveFolders['C' - 'A'] = drive;
+  platform::Dos dos(settings);
+  std::filesystem::create_directories(drive + "/work");
+  folder.WriteFile("dr ive;$(touch PWNED)'\"`touch PWNED2`/work/notes.txt", "x\r\n");
+
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string recorded;  // what the editor got, appended to record.txt
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"an existing file under another case", "c:\\Work\\NOTES.TXT", "1\n" + drive + "/work/notes.txt\n", ""},
+      {"a file not there yet gets its would-be path", "C:\\WORK\\NEW.TXT", "1\n" + drive + "/work/NEW.TXT\n", ""},
+      {"two files, two arguments", "C:\\A.TXT C:\\WORK\\B.TXT",
+       "2\n" + drive + "/A.TXT\n" + drive + "/work/B.TXT\n", ""},
+      {"a folder that does not exist stops the editor", "C:\\NODIR\\X.TXT", "", "Path not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder.Host("record.txt"));
+    std::ostringstream out;
+    platform::HostCommandRunner runner(dos, HostCommands{"", "", folder.Host("record.sh"), ""}, out);
+    EXPECT_EQ(runner.Run("EDIT", c.arguments), CommandRunner::Outcome::Done);
+    EXPECT_EQ(folder.ReadFile("record.txt"), c.recorded);
+    EXPECT_EQ(out.str(), c.printed);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Host("PWNED")));
+  EXPECT_FALSE(std::filesystem::exists(drive + "/PWNED"));
+  EXPECT_FALSE(std::filesystem::exists("PWNED2"));
+
+  std::ostringstream out;
+  platform::HostCommandRunner noEditor(dos, HostCommands{"", folder.Host("empty"), "", ""}, out);
+  EXPECT_EQ(noEditor.Run("edit", "C:\\A.TXT"), CommandRunner::Outcome::NotFound);
+  EXPECT_EQ(noEditor.Run("dir", ""), CommandRunner::Outcome::NotFound);
+}
+
+}  // namespace
