@@ -1,0 +1,128 @@
+// lumavex and the program together in a real terminal: the batch loop of C:\TEXT.BAT through
+// an Edit (a scripted editor records what it was given) and out again with Esc; Ctrl+C while
+// a command runs; the start in a folder that lies on no drive.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using e2e::VTermTerminal;
+
+const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
+
+class BatchLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lumavex-batch-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    drive_ = root_ / "c";
+    fs::create_directories(drive_ / "DOCS");
+    Write(drive_ / "DOCS" / "NOTES.TXT", "first line of the notes\r\nsecond line\r\n");
+    // The editor: records its argument count and arguments, one per line, and ends.
+    Write(root_ / "editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + Log().string() + "'\n");
+    fs::permissions(root_ / "editor.sh", fs::perms::owner_exec, fs::perm_options::add);
+  }
+  void TearDown() override {
+    term_.reset();
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  static void Write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  fs::path Log() const { return root_ / "editor.log"; }
+
+  void Start(const fs::path& cwd, std::vector<std::string> args = {},
+             std::vector<std::pair<std::string, std::string>> extraEnv = {}) {
+    e2e::TerminalOptions options;
+    options.cwd = cwd.string();
+    options.env = {{"LUMAVEX_DRIVE_C", drive_.string()}, {"LUMAVEX_SOUND", "0"},
+                   {"LUMAVEX_MOUSE", "0"},               {"XDG_DATA_HOME", root_.string()},
+                   {"VISUAL", ""},                       {"EDITOR", (root_ / "editor.sh").string()}};
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
+    term_ = std::make_unique<VTermTerminal>(e2e::BinaryPath("lumavex"), std::move(args), options);
+  }
+
+  fs::path root_;
+  fs::path drive_;
+  std::unique_ptr<VTermTerminal> term_;
+};
+
+TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
+  Start(drive_ / "DOCS");
+  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
+
+  term_->Press(Key::Enter);
+  ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
+  term_->Press(Key::F1);
+  ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Press(Key::Down);  // Edit
+  term_->Press(Key::Enter);
+
+  // The program ends, the batch file runs the editor on the file's host path, then the
+  // program starts again at its file list.
+  ASSERT_TRUE(term_->WaitUntil([&] { return fs::exists(Log()); })) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitUntil([&] {
+    return term_->ScreenText().find("NOTES.TXT") != std::string::npos &&
+           term_->ScreenText().find("first line of the notes") == std::string::npos;
+  })) << term_->ScreenText();
+  EXPECT_EQ(Read(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n");
+  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
+  EXPECT_FALSE(term_->exited());
+
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Press(Key::Esc);
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitCode(), 0);
+  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting);
+  EXPECT_TRUE(term_->WaitForText("LUMAVEX - Quillorex File Viewer")) << term_->ScreenText();
+  EXPECT_EQ(Read(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
+}
+
+// Ctrl+C reaches the command that runs (here the editor, a sleeping script); lumavex itself
+// lives on and asks whether to give up the batch file.
+TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
+  Write(root_ / "sleeper.sh", "#!/bin/sh\nsleep 30\n");
+  fs::permissions(root_ / "sleeper.sh", fs::perms::owner_exec, fs::perm_options::add);
+  Write(drive_ / "SLOW.BAT", "@echo off\r\necho started\r\nedit C:\\A.TXT\r\necho after\r\nnosuch\r\n");
+  Start(drive_, {"C:\\slow.bat"}, {{"EDITOR", (root_ / "sleeper.sh").string()}});
+  ASSERT_TRUE(term_->WaitForText("started")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet(300ms));
+  term_->Send("\x03");
+  ASSERT_TRUE(term_->WaitForText("Terminate batch job (Y/N)?", 5s)) << term_->ScreenText();
+  term_->Send("n\r");
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_TRUE(term_->WaitForText("after"));
+  EXPECT_TRUE(term_->WaitForText("Bad command or file name"));
+  EXPECT_EQ(term_->exitCode(), 0);
+}
+
+TEST_F(BatchLoop, CurrentDirectoryOnNoDriveIsOneClearLine) {
+  fs::create_directories(root_ / "elsewhere");
+  Start(root_ / "elsewhere", {}, {{"LUMAVEX_DRIVE_Z", ""}});
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitCode(), 1);
+  EXPECT_TRUE(term_->WaitForText("lies on no drive")) << term_->ScreenText();
+}
+
+}  // namespace
