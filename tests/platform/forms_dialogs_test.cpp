@@ -1,0 +1,261 @@
+// The message box and the input box: every way of answering them, their lines, and the
+// screen and mouse pointer they leave behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/headless_console.h"
+#include "support/forms_machine.h"
+#include "support/screen_text.h"
+
+using platform::HeadlessConsole;
+using testing_support::FormsMachine;
+using testing_support::ScreenPicture;
+
+namespace {
+
+const std::string kEnter = "\r";
+const std::string kEsc = "\x1b";
+const std::string kTab = "\t";
+const std::string kBackspace = "\b";
+const std::string kLeft = HeadlessConsole::Extended(75);
+const std::string kRight = HeadlessConsole::Extended(77);
+const std::string kUp = HeadlessConsole::Extended(72);
+const std::string kHome = HeadlessConsole::Extended(71);
+const std::string kEnd = HeadlessConsole::Extended(79);
+const std::string kDel = HeadlessConsole::Extended(83);
+const std::string kIns = HeadlessConsole::Extended(82);
+const std::string kShiftTab = HeadlessConsole::Extended(15);
+
+// Where a word stands on the screen (1-based), or {0, 0}.
+std::pair<int, int> Find(const platform::TextScreen& screen, const std::string& word) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    const std::size_t at = screen.RowText(row).find(word);
+    if (at != std::string::npos) return {row, static_cast<int>(at) + 1};
+  }
+  return {0, 0};
+}
+
+// A step of a script: a key, or a click on the word (a button's label) as the box shows it.
+struct Step {
+  std::string key;
+  std::string click;
+};
+Step Key(std::string key) { return {std::move(key), ""}; }
+Step Click(std::string word) { return {"", std::move(word)}; }
+
+void Script(FormsMachine& m, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (step.click.empty()) {
+      m.console.PushKey(step.key);
+      continue;
+    }
+    m.console.PushAction([&m, word = step.click] {
+      const auto [row, col] = Find(m.pc().screen, word);
+      ASSERT_NE(row, 0) << word << " not on the screen\n" << ScreenPicture(m.pc().screen);
+      m.PushClick(row, col);
+    });
+  }
+}
+
+struct AnswerCase {
+  const char* name;
+  int flags;
+  std::vector<Step> steps;
+  int result;
+};
+
+TEST(MsgBox, EveryWayOfAnswering) {
+  const AnswerCase cases[] = {
+      {"OK by Enter", 0, {Key(kEnter)}, 1},
+      {"OK by Esc", 0, {Key(kEsc)}, 1},
+      {"OK by its letter", 0, {Key("o")}, 1},
+      {"OK by the mouse", 0, {Click("OK")}, 1},
+      {"other keys do nothing", 0, {Key("x"), Key(kTab), Key(kLeft), Key(kEnter)}, 1},
+      {"Yes is the default", 4, {Key(kEnter)}, 6},
+      {"Esc is No", 4, {Key(kEsc)}, 7},
+      {"Y", 4, {Key("Y")}, 6},
+      {"y", 4, {Key("y")}, 6},
+      {"n", 4, {Key("n")}, 7},
+      {"Tab to No", 4, {Key(kTab), Key(kEnter)}, 7},
+      {"Tab round to Yes", 4, {Key(kTab), Key(kTab), Key(kEnter)}, 6},
+      {"Shift+Tab to No", 4, {Key(kShiftTab), Key(kEnter)}, 7},
+      {"Right to No", 4, {Key(kRight), Key(kEnter)}, 7},
+      {"Right and Up back to Yes", 4, {Key(kRight), Key(kUp), Key(kEnter)}, 6},
+      {"Yes by the mouse", 4, {Click("Yes")}, 6},
+      {"No by the mouse", 4, {Click("No")}, 7},
+  };
+  for (const AnswerCase& c : cases) {
+    FormsMachine m;
+    Script(m, c.steps);
+    EXPECT_EQ(m.pc().forms.MsgBox("Question?", c.flags, "Title"), c.result) << c.name;
+    EXPECT_TRUE(m.console.scriptDone()) << c.name;
+  }
+}
+
+TEST(MsgBox, APressReleasedOffTheButtonPressesNothing) {
+  FormsMachine m;
+  m.console.PushAction([&m] {
+    const auto [row, col] = Find(m.pc().screen, "Yes");
+    m.PushPress(row, col);
+    m.PushRelease(row + 5, col);
+    m.console.PushKey("n");
+  });
+  EXPECT_EQ(m.pc().forms.MsgBox("Run it?", 4, ""), 7);
+}
+
+TEST(MsgBox, LineBreaksTitleAndColours) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo", {"one", "two"}},
+      {"one\n\rtwo", {"one", "two"}},
+      {"one\rtwo", {"one", "two"}},
+      {"one\ntwo", {"one", "two"}},
+      {"one\r\rtwo", {"one", "", "two"}},
+      {"one\n\ntwo", {"one", "", "two"}},
+  };
+  for (const Case& c : cases) {
+    FormsMachine m;
+    m.console.PushAction([&] {
+      const platform::TextScreen& s = m.pc().screen;
+      const auto [row, col] = Find(s, "one");
+      ASSERT_NE(row, 0) << ScreenPicture(s);
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        const std::string shown = s.RowText(row + static_cast<int>(i)).substr(static_cast<std::size_t>(col - 1), 5);
+        EXPECT_EQ(shown, (c.lines[i] + "     ").substr(0, 5)) << c.text << " line " << i;
+      }
+      const auto [titleRow, titleCol] = Find(s, " Report ");
+      EXPECT_EQ(titleRow, row - 2) << "the title stands in the top border";
+      EXPECT_EQ(s.At(titleRow, titleCol - 1).ch, 205);
+      EXPECT_EQ(s.At(titleRow, titleCol + 1).attr, platform::MakeAttr(15, 0));  // slots 17 on 16
+      EXPECT_EQ(s.At(row, col).attr, platform::MakeAttr(0, 7));                 // slots 2 on 1
+    });
+    m.console.PushKey(kEnter);
+    m.pc().forms.MsgBox(c.text, 0, "Report");
+  }
+}
+
+TEST(MsgBox, TheBoxIsCentredWithAShadowAndThePointerShownWhileItWaits) {
+  FormsMachine m;
+  m.console.PushAction([&m] {
+    const platform::TextScreen& s = m.pc().screen;
+    const auto [row, col] = Find(s, "\xc9");  // the top-left corner
+    const int width = static_cast<int>(s.RowText(row).find('\xbb')) + 2 - col;
+    EXPECT_LE(std::abs((col - 1) - (80 - (col - 1 + width + 2))), 1) << ScreenPicture(s);
+    EXPECT_EQ(s.At(row + 1, col + width).attr, platform::MakeAttr(8, 0)) << "shadow to the right";
+    EXPECT_TRUE(m.pc().mouse.VisiblePointer().has_value());
+  });
+  m.console.PushKey(kEnter);
+  m.pc().forms.MsgBox("Centred", 0, "");
+  EXPECT_FALSE(m.pc().mouse.VisiblePointer().has_value()) << "show count back where it was";
+}
+
+TEST(MsgBox, PutsBackWhatWasBeneathAndTheCursor) {
+  FormsMachine m;
+  platform::TextScreen& s = m.pc().screen;
+  s.Color(14, 1);
+  for (int row = 1; row <= 25; ++row) {
+    s.Locate(row, 1);
+    s.Print(std::string(79, static_cast<char>('A' + row % 26)), false);
+  }
+  s.SetTextWindow(3, 20);
+  s.Locate(7, 9, 1);
+  s.Color(3, 4);
+  const std::string before = ScreenPicture(s);
+  std::vector<platform::Cell> cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) cells.push_back(s.At(row, col));
+
+  m.console.PushKey(kEnter);
+  m.pc().forms.MsgBox("A message\r\nover the page", 4, "Asking");
+
+  EXPECT_EQ(ScreenPicture(s), before);
+  std::size_t i = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col, ++i) ASSERT_EQ(s.At(row, col), cells[i]) << row << "," << col;
+  EXPECT_EQ(s.textTop(), 3);
+  EXPECT_EQ(s.textBottom(), 20);
+  EXPECT_EQ(s.cursorRow(), 7);
+  EXPECT_EQ(s.cursorCol(), 9);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.currentAttr(), platform::MakeAttr(3, 4));
+}
+
+TEST(InputBox, EveryWayOfAnswering) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"typed text on Enter", {Key("C"), Key(":"), Key("\\"), Key("x"), Key(kEnter)}, "C:\\x"},
+      {"nothing typed", {Key(kEnter)}, ""},
+      {"Esc cancels", {Key("a"), Key(kEsc)}, ""},
+      {"letters go into the field", {Key("o"), Key("c"), Key(kEnter)}, "oc"},
+      {"Tab to OK", {Key("a"), Key(kTab), Key(kEnter)}, "a"},
+      {"Tab to Cancel", {Key("a"), Key(kTab), Key(kTab), Key(kEnter)}, ""},
+      {"C on a button is Cancel", {Key("a"), Key(kTab), Key("c")}, ""},
+      {"O on a button is OK", {Key("a"), Key(kTab), Key("O")}, "a"},
+      {"OK by the mouse", {Key("a"), Click("OK")}, "a"},
+      {"Cancel by the mouse", {Key("a"), Click("Cancel")}, ""},
+      {"Left and insert", {Key("a"), Key("c"), Key(kLeft), Key("b"), Key(kEnter)}, "abc"},
+      {"Home and End", {Key("b"), Key(kHome), Key("a"), Key(kEnd), Key("c"), Key(kEnter)}, "abc"},
+      {"Backspace", {Key("a"), Key("x"), Key(kBackspace), Key("b"), Key(kEnter)}, "ab"},
+      {"Backspace at the start", {Key("a"), Key(kHome), Key(kBackspace), Key(kEnter)}, "a"},
+      {"Del", {Key("a"), Key("x"), Key("b"), Key(kLeft), Key(kLeft), Key(kDel), Key(kEnter)}, "ab"},
+      {"Del at the end", {Key("a"), Key(kDel), Key(kEnter)}, "a"},
+      {"Ins overwrites", {Key("a"), Key("x"), Key(kLeft), Key(kIns), Key("b"), Key("c"), Key(kEnter)}, "abc"},
+      {"Right stops at the end", {Key("a"), Key(kRight), Key(kRight), Key("b"), Key(kEnter)}, "ab"},
+      {"CP437 characters", {Key("\x82"), Key("\xff"), Key(kEnter)}, "\x82\xff"},
+      {"control characters are not text", {Key("\x01"), Key("a"), Key(kEnter)}, "a"},
+  };
+  for (const Case& c : cases) {
+    FormsMachine m;
+    Script(m, c.steps);
+    EXPECT_EQ(m.pc().forms.InputBox("Name:"), c.result) << c.name;
+    EXPECT_TRUE(m.console.scriptDone()) << c.name;
+  }
+}
+
+TEST(InputBox, PromptLinesFieldAndVisibleCursor) {
+  FormsMachine m;
+  m.console.PushKey("a");
+  m.console.PushKey("b");
+  m.console.PushAction([&m] {
+    const platform::TextScreen& s = m.pc().screen;
+    const auto [row, col] = Find(s, "Copy to:");
+    ASSERT_NE(row, 0) << ScreenPicture(s);
+    EXPECT_EQ(s.RowText(row + 1).substr(static_cast<std::size_t>(col - 1), 6), "(C:\\X)");
+    const auto [fieldRow, fieldCol] = Find(s, "ab ");
+    EXPECT_GT(fieldRow, row + 1);
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.cursorRow(), fieldRow);
+    EXPECT_EQ(s.cursorCol(), fieldCol + 2);
+    EXPECT_EQ(Find(s, " OK ").first, Find(s, "Cancel").first);
+  });
+  m.console.PushKey(kEnter);
+  EXPECT_EQ(m.pc().forms.InputBox("Copy to:\r\n(C:\\X)"), "ab");
+  EXPECT_FALSE(m.pc().screen.cursorVisible());
+}
+
+TEST(InputBox, ALongTextScrollsInTheField) {
+  FormsMachine m;
+  const std::string text(100, 'q');
+  for (char c : text) m.console.PushKey(std::string(1, c));
+  m.console.PushAction([&m] {
+    const platform::TextScreen& s = m.pc().screen;
+    EXPECT_EQ(s.At(s.cursorRow(), s.cursorCol() - 1).ch, 'q');
+    EXPECT_NE(s.At(s.cursorRow(), s.cursorCol() + 1).ch, 'q');
+  });
+  m.console.PushKey(kEnter);
+  EXPECT_EQ(m.pc().forms.InputBox("Long"), text);
+}
+
+}  // namespace
