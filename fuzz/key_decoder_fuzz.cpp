@@ -1,0 +1,103 @@
+// Fuzz target of the key decoder: any bytes, decoded as a stream, keep the decoder's promises
+// (the bytes used, the key texts it may give, mouse cells from 1), and a stream split into
+// two reads anywhere decodes to the same items as in one read.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+namespace {
+
+using platform::Decoded;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsKeyText(const std::string& key) {
+  if (key.size() == 1) return key[0] != '\0';
+  if (key.size() != 2 || key[0] != '\0') return false;
+  switch (static_cast<unsigned char>(key[1])) {
+    case 15: case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
+      return true;
+    default:
+      return key[1] >= 59 && key[1] <= 68;
+  }
+}
+
+void CheckItem(const Decoded& d, std::size_t size) {
+  if (d.kind == Decoded::Kind::NeedMore) {
+    Check(d.used == 0);
+    return;
+  }
+  Check(d.used > 0 && d.used <= size);
+  if (d.kind == Decoded::Kind::Key) Check(IsKeyText(d.key));
+  if (d.kind == Decoded::Kind::Mouse) Check(d.mouse.col >= 1 && d.mouse.row >= 1);
+}
+
+// One item as the program would see it, for comparing two decodings of one stream.
+std::string Describe(const Decoded& d) {
+  if (d.kind == Decoded::Kind::Key) return "k" + d.key;
+  if (d.kind == Decoded::Kind::Mouse) {
+    return "m" + std::to_string(static_cast<int>(d.mouse.action)) + "," + std::to_string(d.mouse.button) +
+           "," + std::to_string(d.mouse.buttonHeld) + "," + std::to_string(d.mouse.col) + "," +
+           std::to_string(d.mouse.row);
+  }
+  return "i" + std::to_string(d.used);
+}
+
+// Decodes what is pending as far as it goes, leaving an unfinished sequence pending.
+void Drain(std::string& pending, std::vector<std::string>& items) {
+  while (!pending.empty()) {
+    const Decoded d = platform::DecodeInput(pending);
+    CheckItem(d, pending.size());
+    if (d.kind == Decoded::Kind::NeedMore) return;
+    items.push_back(Describe(d));
+    pending.erase(0, d.used);
+  }
+}
+
+// After the wait: the unfinished rest goes whole, or is the Esc key when it is a lone Esc.
+void TimeOut(std::string& pending, std::vector<std::string>& items) {
+  while (!pending.empty()) {
+    const Decoded d = platform::DecodeTimedOut(pending);
+    Check(d.kind != Decoded::Kind::NeedMore);
+    CheckItem(d, pending.size());
+    if (d.kind == Decoded::Kind::Key && d.key == "\x1b") Check(pending == "\x1b");
+    items.push_back(Describe(d));
+    pending.erase(0, d.used);
+    Drain(pending, items);
+  }
+}
+
+std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split) {
+  std::vector<std::string> items;
+  std::string pending(bytes.substr(0, split));
+  Drain(pending, items);
+  pending.append(bytes.substr(split));
+  Drain(pending, items);
+  TimeOut(pending, items);
+  return items;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses where the stream splits into two reads.
+  const std::size_t split = data[0] % size;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (!bytes.empty()) {
+    CheckItem(platform::DecodeInput(bytes), bytes.size());
+    const Decoded late = platform::DecodeTimedOut(bytes);
+    Check(late.kind != Decoded::Kind::NeedMore);
+    CheckItem(late, bytes.size());
+  }
+  Check(DecodeStream(bytes, std::min(split, bytes.size())) == DecodeStream(bytes, 0));
+  return 0;
+}
