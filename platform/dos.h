@@ -73,13 +73,15 @@ class Dos {
   std::string HostPath(std::string_view dosPath) const;
 
   // --- names ---
-  // The entries of a folder whose attributes fit the mask (a normal file always fits unless
-  // the mask excludes normal files: see the implementation), matching a DOS pattern; the
+  // The entries of a folder matching a DOS pattern ("" = "*.*"), chosen by the mask as DOS's
+  // directory search chooses them: files that are not hidden always (read-only and archive
+  // ones too), hidden files with kHidden, folders with kDirectory ("." and ".." never). The
   // order is the folder's, unsorted.
   std::vector<DirEntry> List(std::string_view dosFolder, std::string_view pattern,
                              int attributeMask) const;
-  // A normal file (not hidden, not system, not a directory) by name in the current
-  // directory or the path given: its DOS name, or an empty text.
+  // A normal file (not hidden, not system, not a directory) by name or pattern in the
+  // current directory or the path given: its DOS name (the first in name order for a
+  // pattern), or an empty text, also when the folder does not exist.
   std::string FindNormalFile(std::string_view dosName) const;
   // Deletes every normal file matching the pattern; 53 when none matches, 75 for a
   // read-only one.

@@ -42,16 +42,46 @@ const char* RuntimeError::what() const noexcept { return ErrorText(number_).data
 void Raise(int number) { throw RuntimeError(number); }
 
 int ErrorFromErrno(int hostErrno, HostOp op) {
+  // The printer: out of paper, a fault of the device, or a plain I/O error.
+  if (op == HostOp::Device) {
+    switch (hostErrno) {
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG: return err::kOutOfPaper;
+      case EPIPE: return err::kDeviceFault;
+      case ETIMEDOUT: return err::kDeviceTimeout;
+      default: return err::kDeviceIoError;
+    }
+  }
+  // DOS's rename answers "access denied" both for a name that exists and for a refusal, and
+  // the run time reports both as "File already exists"; whatever else it refuses is an
+  // illegal function call.
+  if (op == HostOp::Rename) {
+    switch (hostErrno) {
+      case ENOENT: return err::kFileNotFound;
+      case ENOTDIR: return err::kPathNotFound;
+      case EACCES:
+      case EPERM:
+      case EEXIST:
+      case ENOTEMPTY: return err::kFileAlreadyExists;
+      case EXDEV: return err::kRenameAcrossDisks;
+      case EROFS: return err::kPermissionDenied;
+      case ENOSPC:
+      case EDQUOT: return err::kDiskFull;
+      case ENAMETOOLONG: return err::kBadFileName;
+      case EIO: return err::kDeviceIoError;
+      default: return err::kIllegalFunctionCall;
+    }
+  }
   switch (hostErrno) {
-    case ENOENT:
-    case ENOTDIR:
-      return op == HostOp::ListFolder ? err::kPathNotFound : err::kFileNotFound;
+    case ENOENT: return op == HostOp::ListFolder ? err::kPathNotFound : err::kFileNotFound;
+    case ENOTDIR: return err::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
-      return err::kPathFileAccessError;
+    case ELOOP: return err::kPathFileAccessError;
     case EROFS: return err::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
@@ -65,8 +95,9 @@ int ErrorFromErrno(int hostErrno, HostOp op) {
     case EINVAL: return err::kBadFileName;
     case ENOMEM: return err::kOutOfMemory;
     case ENXIO:
-    case ENODEV: return err::kDiskNotReady;
-    case EPIPE: return op == HostOp::Device ? err::kDeviceFault : err::kDeviceIoError;
+    case ENODEV:
+    case ENOMEDIUM: return err::kDiskNotReady;
+    case EMEDIUMTYPE: return err::kDiskMediaError;
     case ETIMEDOUT: return err::kDeviceTimeout;
     case EIO:
     default: return err::kDeviceIoError;

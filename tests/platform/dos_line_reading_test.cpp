@@ -1,0 +1,160 @@
+// Line reading of sequential input files: each byte string gives its lines and the position
+// after each, the same through LineInput and through ReadLineWindow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/temp_drives.h"
+
+namespace {
+
+using platform::OpenMode;
+using platform::RuntimeError;
+using testing_support::TempDrives;
+
+struct Line {
+  std::string text;
+  std::int32_t positionAfter;
+};
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<Line> lines;
+};
+
+std::string Bytes(std::initializer_list<int> codes) {
+  std::string out;
+  for (int c : codes) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"CR LF lines", "ab\r\ncd\r\n", {{"ab", 5}, {"cd", 9}}},
+      {"no end after the last line", "ab\r\ncd", {{"ab", 5}, {"cd", 7}}},
+      {"lone CR ends a line", "ab\rcd\r", {{"ab", 4}, {"cd", 7}}},
+      {"lone LF stays in the text", "ab\ncd\n", {{"ab\ncd\n", 7}}},
+      {"LF CR stays whole inside the line", "a\n\rb\r\nc", {{"a\n\rb", 7}, {"c", 8}}},
+      {"a CR after LF CR ends the line", "a\n\r\rb", {{"a\n\r", 5}, {"b", 6}}},
+      {"CR CR LF gives an empty line", "a\r\r\nb", {{"a", 3}, {"", 5}, {"b", 6}}},
+      {"NULs dropped, positions real", Bytes({'a', 0, 'b', 13, 10, 0, 'c'}), {{"ab", 6}, {"c", 8}}},
+      {"only NULs make one empty line", Bytes({0, 0}), {{"", 3}}},
+      {"Ctrl-Z ends the text", Bytes({'a', 'b', 13, 10, 'c', 26, 'd', 13, 10}), {{"ab", 5}, {"c", 6}}},
+      {"Ctrl-Z at the start", Bytes({26, 'a'}), {}},
+      {"Ctrl-Z right after a line end", Bytes({'a', 13, 10, 26}), {{"a", 4}}},
+      {"empty lines", "\r\n\r\n", {{"", 3}, {"", 5}}},
+      {"bytes above 127 kept", "\xB3\xC4\xFF\r\n", {{"\xB3\xC4\xFF", 6}}},
+  };
+  return cases;
+}
+
+class LineReading : public ::testing::Test {
+ protected:
+  LineReading() : dos(drives.settings()) {}
+  void Open(const std::string& bytes) {
+    drives.Write('C', "T.TXT", bytes);
+    dos.Open("T.TXT", OpenMode::Input, 1);
+  }
+  TempDrives drives;
+  platform::Dos dos;
+};
+
+TEST_F(LineReading, LineInputGivesTheLinesAndPositions) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Open(c.bytes);
+    for (const Line& line : c.lines) {
+      ASSERT_FALSE(dos.Eof(1));
+      EXPECT_EQ(dos.LineInput(1), line.text);
+      EXPECT_EQ(dos.Position(1), line.positionAfter);
+    }
+    EXPECT_TRUE(dos.Eof(1));
+    try {
+      dos.LineInput(1);
+      ADD_FAILURE() << "no error at the end";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), 62);
+    }
+    dos.Close(1);
+  }
+}
+
+TEST_F(LineReading, ReadLineWindowAgreesWithLineInput) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Open(c.bytes);
+    for (const Line& line : c.lines) {
+      ASSERT_FALSE(dos.Eof(1));
+      const auto whole = dos.ReadLineWindow(1, 1, 1000);
+      EXPECT_EQ(whole.text, line.text);
+      EXPECT_EQ(whole.length, static_cast<std::int64_t>(line.text.size()));
+      EXPECT_EQ(dos.Position(1), line.positionAfter);
+    }
+    EXPECT_TRUE(dos.Eof(1));
+    dos.Close(1);
+  }
+}
+
+TEST_F(LineReading, WindowTakesColumnsWithoutKeepingTheLine) {
+  // A line longer than the 64 KiB buffer, with NULs across a buffer boundary.
+  std::string line;
+  for (int i = 0; i < 200000; ++i) line.push_back(static_cast<char>('a' + i % 26));
+  std::string bytes = line.substr(0, 65535) + std::string(3, '\0') + line.substr(65535) + "\r\nz";
+  Open(bytes);
+  struct Window {
+    std::int64_t from;
+    int count;
+    std::string text;
+  };
+  const std::vector<Window> windows = {
+      {1, 5, "abcde"},
+      {65534, 4, line.substr(65533, 4)},
+      {199999, 10, line.substr(199998)},
+      {200001, 10, ""},
+      {0, 2, "ab"},
+      {3, 0, ""},
+  };
+  for (const Window& w : windows) {
+    dos.Seek(1, 1);
+    const auto got = dos.ReadLineWindow(1, w.from, w.count);
+    EXPECT_EQ(got.text, w.text) << "from " << w.from;
+    EXPECT_EQ(got.length, 200000);
+    EXPECT_EQ(dos.Position(1), static_cast<std::int32_t>(bytes.size()));  // before the "z"
+  }
+  EXPECT_EQ(dos.LineInput(1), "z");
+}
+
+TEST_F(LineReading, CrLfSplitAcrossTheBufferCountsOnce) {
+  const std::string first(65535, 'x');
+  Open(first + "\r\nnext\r\n");
+  EXPECT_EQ(dos.LineInput(1), first);
+  EXPECT_EQ(dos.Position(1), 65538);
+  EXPECT_EQ(dos.LineInput(1), "next");
+  EXPECT_TRUE(dos.Eof(1));
+}
+
+TEST_F(LineReading, SeekGoesBackToAnyLineStart) {
+  Open("one\r\ntwo\r\nthree\x1A\r\nhidden");
+  std::vector<std::int32_t> starts;
+  while (!dos.Eof(1)) {
+    starts.push_back(dos.Position(1));
+    dos.ReadLineWindow(1, 1, 0);
+  }
+  ASSERT_EQ(starts, (std::vector<std::int32_t>{1, 6, 11}));
+  dos.Seek(1, 6);
+  EXPECT_EQ(dos.LineInput(1), "two");
+  dos.Seek(1, 1);
+  EXPECT_EQ(dos.LineInput(1), "one");
+  dos.Seek(1, 17);  // past the Ctrl-Z the text goes on
+  EXPECT_FALSE(dos.Eof(1));
+  EXPECT_EQ(dos.LineInput(1), "");
+  EXPECT_EQ(dos.LineInput(1), "hidden");
+  dos.Seek(1, 1000);
+  EXPECT_TRUE(dos.Eof(1));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "support/temp_drives.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDrives::TempDrives(std::initializer_list<char> letters)
+    : previousDirectory_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  std::string pattern = (fs::temp_directory_path() / "lumavex-drives-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  fs::create_directory(outside());
+  for (char letter : letters) {
+    const std::string drive = folder(letter);
+    fs::create_directory(drive);
+    settings_.driveFolders[static_cast<std::size_t>(letter - 'A')] = drive;
+  }
+  settings_.lpt1 = printerFile();
+}
+
+TempDrives::~TempDrives() {
+  if (previousDirectory_ >= 0) {
+    if (::fchdir(previousDirectory_) != 0) {
+      // The directory the test started in is gone: nothing to go back to.
+    }
+    ::close(previousDirectory_);
+  }
+  std::error_code ignored;
+  // Read-only files only lack the owner write bit; their folders stay writable.
+  fs::remove_all(root_, ignored);
+}
+
+std::string TempDrives::folder(char letter) const { return root_ + "/drive_" + static_cast<char>(letter - 'A' + 'a'); }
+
+std::string TempDrives::Path(char letter, std::string_view relative) const {
+  return relative.empty() ? folder(letter) : folder(letter) + "/" + std::string(relative);
+}
+
+void TempDrives::Write(char letter, std::string_view relative, std::string_view bytes) const {
+  WriteHostFile(Path(letter, relative), bytes);
+}
+
+std::string TempDrives::Read(char letter, std::string_view relative) const { return ReadHostFile(Path(letter, relative)); }
+
+bool TempDrives::Exists(char letter, std::string_view relative) const { return HostExists(Path(letter, relative)); }
+
+void TempDrives::MakeFolder(char letter, std::string_view relative) const { fs::create_directories(Path(letter, relative)); }
+
+void TempDrives::SetReadOnly(char letter, std::string_view relative, bool readOnly) const {
+  fs::permissions(Path(letter, relative), fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+void TempDrives::WriteHostFile(const std::string& hostPath, std::string_view bytes) {
+  fs::create_directories(fs::path(hostPath).parent_path());
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + hostPath);
+}
+
+std::string TempDrives::ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + hostPath);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TempDrives::HostExists(const std::string& hostPath) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(hostPath, ignored));
+}
+
+}  // namespace testing_support
