@@ -80,7 +80,7 @@ int RunLumavex(const std::vector<std::string>& args) {
   if (!dos.AdoptHostCurrentDirectory()) {
     std::error_code error;
     start.problem = "the current directory " + std::filesystem::current_path(error).string() +
-                    " lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z";
+                    " lies on no drive (LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z map them)";
   } else if (args.empty()) {
     start = PrepareTextBat(dos, settings);
   } else {

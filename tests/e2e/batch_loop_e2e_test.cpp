@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Key;
 using e2e::VTermTerminal;
+using namespace std::chrono_literals;
 
 const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
 
@@ -122,7 +123,10 @@ TEST_F(BatchLoop, CurrentDirectoryOnNoDriveIsOneClearLine) {
   Start(root_ / "elsewhere", {}, {{"LUMAVEX_DRIVE_Z", ""}});
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_EQ(term_->exitCode(), 1);
-  EXPECT_TRUE(term_->WaitForText("lies on no drive")) << term_->ScreenText();
+  const std::string line = "lumavex: the current directory " + (root_ / "elsewhere").string() + " lies on no drive";
+  EXPECT_EQ(term_->output().find(line), 0u) << term_->output();
+  EXPECT_EQ(term_->output().find('\n'), term_->output().size() - 1) << "one line";
+  EXPECT_FALSE(fs::exists(drive_ / "TEXT.BAT")) << "nothing made";
 }
 
 }  // namespace
