@@ -1,0 +1,44 @@
+// The terminal's input bytes to events, with the Esc timeout the pure decoder leaves to its
+// caller: a lone ESC becomes the Esc key once 25 ms pass without more bytes, and a longer
+// unfinished sequence is dropped whole after 250 ms without more. Reads only after poll says
+// there is something, so the descriptor stays blocking (it is shared with whatever runs next).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+
+class TerminalInput {
+ public:
+  enum class Status {
+    Ready,  // events appended, or the wait ran out
+    Woken,  // the wake-up descriptor became readable first (the caller drains it)
+    Lost,   // the terminal went away: a read gave end of file or EIO
+  };
+
+  static constexpr std::chrono::milliseconds kLoneEscWait{25};
+  static constexpr std::chrono::milliseconds kSequenceWait{250};
+
+  // fd: the terminal; wakeFd: another descriptor that ends a wait, or -1.
+  explicit TerminalInput(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
+
+  // Appends what has arrived, waiting up to waitMs while nothing has; returns once at
+  // least one event is there.
+  Status Read(int waitMs, std::vector<InputEvent>& events);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Decode(Clock::time_point now, std::vector<InputEvent>& events);
+  Clock::time_point PendingExpiry() const;
+
+  int fd_;
+  int wakeFd_;
+  std::string pending_;
+  Clock::time_point lastByte_{};
+};
+
+}  // namespace platform

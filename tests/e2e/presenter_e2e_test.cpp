@@ -1,0 +1,222 @@
+// The terminal console in a real terminal: screen_demo under libvterm.
+#include <signal.h>
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+#include "e2e/vterm_terminal.h"
+#include "platform/vga_colours.h"
+
+namespace {
+
+using e2e::Key;
+using e2e::MouseAction;
+using e2e::VTermTerminal;
+using platform::Nearest256;
+using platform::VgaRgb;
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSizeRequest = "Please make this terminal at least 80 columns wide";
+
+e2e::TerminalOptions WithEnv(std::string name, std::string value) {
+  e2e::TerminalOptions options;
+  options.env.emplace_back(std::move(name), std::move(value));
+  return options;
+}
+
+e2e::TerminalOptions Sized(int rows, int cols) {
+  e2e::TerminalOptions options;
+  options.rows = rows;
+  options.cols = cols;
+  return options;
+}
+
+struct Demo : VTermTerminal {
+  explicit Demo(e2e::TerminalOptions options = {})
+      : VTermTerminal(e2e::BinaryPath("screen_demo"), {}, std::move(options)) {}
+  void Ready() { ASSERT_TRUE(WaitForText("Press a key:")) << ScreenText(); }
+};
+
+void ExpectRestored(Demo& demo) {
+  EXPECT_TRUE(demo.canonicalEcho());
+  EXPECT_FALSE(demo.mouseReporting());
+  EXPECT_TRUE(demo.cursorVisible());
+  EXPECT_FALSE(demo.altScreen());
+}
+
+TEST(Presenter, BoxDrawingAndControlGlyphsArriveAsUnicode) {
+  Demo demo;
+  demo.Ready();
+  EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");
+  EXPECT_EQ(demo.RowText(4), "║┌────────────────┐║");
+  // Shades, blocks, a square, two faces, the house of 127, and 255 drawn as a blank.
+  EXPECT_EQ(demo.RowText(5), "║│ ░▒▓█▄▌▐▀■ ☺☻⌂ │║");
+  EXPECT_EQ(demo.Cell(5, 17).ch, U' ');
+  EXPECT_EQ(demo.RowText(7), "╚══════════════════╝");
+  // Nothing but cells reached the terminal: no byte of the screen was sent raw.
+  EXPECT_EQ(demo.output().find('\x7f'), std::string::npos);
+  EXPECT_EQ(demo.output().find('\x01'), std::string::npos);
+}
+
+TEST(Presenter, SixteenColoursAsNearestEntriesOfThe256Cube) {
+  Demo demo;
+  demo.Ready();
+  for (int c = 0; c < 16; ++c) {
+    SCOPED_TRACE("colour " + std::to_string(c));
+    const e2e::ScreenCell asFg = demo.Cell(9, 1 + 2 * c);
+    const e2e::ScreenCell asBg = demo.Cell(10, 1 + 2 * c);
+    EXPECT_EQ(asFg.ch, static_cast<char32_t>("0123456789ABCDEF"[c]));
+    EXPECT_EQ(asFg.fg.index, Nearest256(VgaRgb(c)));
+    EXPECT_EQ(asFg.bg.index, Nearest256(VgaRgb(15 - c)));
+    EXPECT_EQ(asBg.bg.index, Nearest256(VgaRgb(c)));
+    EXPECT_EQ(asBg.fg.index, Nearest256(VgaRgb(15 - c)));
+    EXPECT_FALSE(asBg.bold);
+  }
+  EXPECT_TRUE(demo.cursorVisible());
+  EXPECT_EQ(demo.cursorRow(), 12);
+  EXPECT_EQ(demo.cursorCol(), 14);
+}
+
+TEST(Presenter, EightColourTerminalShowsBrightForegroundsBoldAndBackgroundsByLowBits) {
+  Demo demo(WithEnv("TERM", "xterm"));
+  demo.Ready();
+  // Colour 9, light blue: ANSI blue (4) bold as a foreground, plain blue as a background.
+  const e2e::ScreenCell asFg = demo.Cell(9, 19);
+  const e2e::ScreenCell asBg = demo.Cell(10, 19);
+  EXPECT_EQ(asFg.fg.index, 4);
+  EXPECT_TRUE(asFg.bold);
+  EXPECT_EQ(asFg.bg.index, 3);  // 15 - 9 = 6, brown, is ANSI yellow
+  EXPECT_EQ(asBg.bg.index, 4);
+}
+
+TEST(Presenter, SmallTerminalAsksForItsSizeAndRepaintsWhenItGrows) {
+  Demo demo(Sized(20, 60));
+  ASSERT_TRUE(demo.WaitForText(kSizeRequest)) << demo.ScreenText();
+  demo.Resize(25, 80);
+  ASSERT_TRUE(demo.WaitForText("Press a key:")) << demo.ScreenText();
+  EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");
+  EXPECT_EQ(demo.ScreenText().find(kSizeRequest), std::string::npos);
+
+  // Shrinking keeps the program's state: a key typed meanwhile shows after the repaint.
+  demo.Resize(24, 80);
+  ASSERT_TRUE(demo.WaitForText(kSizeRequest)) << demo.ScreenText();
+  demo.Send("k");
+  demo.WaitForQuiet();
+  demo.Resize(30, 100);
+  ASSERT_TRUE(demo.WaitForRowText(14, "Key 1: 6B")) << demo.ScreenText();
+  EXPECT_EQ(demo.RowText(1), " Screen demo");
+  EXPECT_EQ(demo.RowText(26), "");
+}
+
+TEST(Presenter, EscArrivesPromptlyAndMouseReportsNeverAsKeys) {
+  Demo demo;
+  demo.Ready();
+  EXPECT_TRUE(demo.mouseReporting());
+
+  const auto start = std::chrono::steady_clock::now();
+  demo.Press(Key::Esc);
+  ASSERT_TRUE(demo.WaitForRowText(14, "Key 1: 1B", 2s)) << demo.ScreenText();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+
+  // A report split across two reads, with a pause longer than the lone-Esc wait.
+  demo.Send("\x1b[<0;7");
+  demo.WaitForQuiet(80ms);
+  demo.Send(";5M");
+  ASSERT_TRUE(demo.WaitForRowText(15, "Mouse 1: press 5,7")) << demo.ScreenText();
+  demo.Mouse(MouseAction::Release, 9, 3);
+  ASSERT_TRUE(demo.WaitForRowText(15, "Mouse 2: release 9,3")) << demo.ScreenText();
+  demo.Press(Key::F1);
+  ASSERT_TRUE(demo.WaitForRowText(14, "Key 2: 00 3B")) << demo.ScreenText();
+
+  // The pointer at (9,3): colour 1 on 14 drawn XOR 0x77, as 6 on 9.
+  const e2e::ScreenCell pointer = demo.Cell(9, 3);
+  EXPECT_EQ(pointer.fg.index, Nearest256(VgaRgb(6)));
+  EXPECT_EQ(pointer.bg.index, Nearest256(VgaRgb(9)));
+}
+
+TEST(Presenter, NoMouseReportingWhenTurnedOff) {
+  Demo demo(WithEnv("LUMAVEX_MOUSE", "0"));
+  demo.Ready();
+  EXPECT_FALSE(demo.mouseReporting());
+}
+
+TEST(Presenter, NormalEndRestoresModesAndLeavesTheSignOffAboveThePrompt) {
+  Demo demo;
+  demo.Ready();
+  demo.Send("q");
+  ASSERT_TRUE(demo.WaitForExit());
+  EXPECT_EQ(demo.exitCode(), 0);
+  ExpectRestored(demo);
+  EXPECT_EQ(demo.RowText(1), "");
+  EXPECT_EQ(demo.RowText(2), "Screen demo ended.");
+  EXPECT_EQ(demo.RowText(3), "Goodbye.");
+  EXPECT_EQ(demo.Cell(3, 1).fg.index, Nearest256(VgaRgb(14)));
+  EXPECT_EQ(demo.cursorRow(), 4);
+  EXPECT_EQ(demo.cursorCol(), 1);
+}
+
+TEST(Presenter, SignalsAndFatalErrorsRestoreTheTerminal) {
+  struct Case {
+    const char* name;
+    int signo;      // sent to the program, or 0
+    const char* key;  // typed instead
+    std::optional<int> code;
+    std::optional<int> signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM, std::nullopt},
+      {"SIGINT", SIGINT, nullptr, 128 + SIGINT, std::nullopt},
+      {"Ctrl+C", 0, "\x03", 128 + SIGINT, std::nullopt},
+      {"abort", 0, "a", std::nullopt, SIGABRT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demo demo;
+    demo.Ready();
+    demo.WaitForQuiet(50ms);
+    if (c.signo != 0) demo.Signal(c.signo);
+    if (c.key != nullptr) demo.Send(c.key);
+    ASSERT_TRUE(demo.WaitForExit());
+    EXPECT_EQ(demo.exitCode(), c.code);
+    EXPECT_EQ(demo.exitSignal(), c.signal);
+    ExpectRestored(demo);
+    EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");  // the last frame stays
+  }
+}
+
+TEST(Presenter, HangupEndsTheProgram) {
+  Demo demo;
+  demo.Ready();
+  demo.Hangup();
+  ASSERT_TRUE(demo.WaitForExit(3s));
+  EXPECT_EQ(demo.exitCode(), 128 + SIGHUP);
+}
+
+TEST(Presenter, ExecFailureReturnsToTheProgramAndSuccessStartsOnABlankScreen) {
+  Demo demo;
+  demo.Ready();
+  demo.Send("x");
+  ASSERT_TRUE(demo.WaitForRowText(16, "Exec failed: 2")) << demo.ScreenText();
+  EXPECT_TRUE(demo.mouseReporting());
+  EXPECT_TRUE(demo.altScreen());
+  EXPECT_FALSE(demo.canonicalEcho());
+  EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");
+
+  demo.Send("r");
+  ASSERT_TRUE(demo.WaitForExit());
+  EXPECT_EQ(demo.exitCode(), 0);  // /bin/true's
+  ExpectRestored(demo);
+  EXPECT_EQ(demo.ScreenText(), std::string(25, '\n'));
+}
+
+TEST(Presenter, ToneRingsTheBellOutsideALinuxConsole) {
+  Demo demo;
+  demo.Ready();
+  const std::size_t before = demo.output().size();
+  demo.Send("b");
+  ASSERT_TRUE(demo.WaitForRowText(14, "Key 1: 62")) << demo.ScreenText();
+  EXPECT_NE(demo.output().find('\a', before), std::string::npos);
+}
+
+}  // namespace
