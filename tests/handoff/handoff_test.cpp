@@ -81,9 +81,12 @@ TEST(ExitProgram, WritesTheRestingFormClearsAndSignsOff) {
   EXPECT_EQ(h.ReadFile("TEXT.BAT").size(), 29U);
   const platform::TextScreen& s = h.pc().screen;
   EXPECT_EQ(ScreenText(s, 1, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(ScreenText(s, 2, 1, 31), "LUMAVEX - Quillorex File Viewer");
-  EXPECT_EQ(ScreenText(s, 2, 32, 49), std::string(49, ' '));
-  EXPECT_EQ(ScreenText(s, 3, 1, 60), "Copyright (C) Quillorex International. All rights reserved.");
+  auto padded = [](std::string text) {
+    text.resize(80, ' ');
+    return text;
+  };
+  EXPECT_EQ(ScreenText(s, 2, 1, 80), padded("LUMAVEX - Quillorex File Viewer"));
+  EXPECT_EQ(ScreenText(s, 3, 1, 80), padded("Copyright (C) Quillorex International. All rights reserved."));
   ExpectBlankExceptRows(s, 4);
   EXPECT_EQ(s.cursorRow(), 4);
   EXPECT_EQ(s.cursorCol(), 1);
