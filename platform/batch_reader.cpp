@@ -33,8 +33,7 @@ class OpenFile {
 BatchLine BatchLineAt(std::string_view rest, std::int64_t offset) {
   BatchLine line;
   const std::size_t stop = rest.find_first_of(std::string_view("\n\x1a", 2));
-  if (stop == 0 && rest[0] == kCtrlZ) return line;
-  if (rest.empty()) return line;
+  if (rest.empty() || (stop == 0 && rest[0] == kCtrlZ)) return line;
   line.status = BatchLine::Status::Line;
   std::string_view text = rest.substr(0, stop);
   std::int64_t used = static_cast<std::int64_t>(text.size());
