@@ -1,0 +1,105 @@
+// The input reader over a pipe standing in for the terminal.
+#include "platform/terminal_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::InputEvent;
+using platform::TerminalInput;
+using Status = TerminalInput::Status;
+
+class TerminalInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(terminal_, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(wake_, O_CLOEXEC), 0);
+    input_.emplace(terminal_[0], wake_[0]);
+  }
+  void TearDown() override {
+    for (int fd : {terminal_[0], terminal_[1], wake_[0], wake_[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(terminal_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Key texts, and "mouse R,C" for reports.
+  std::vector<std::string> Read(int waitMs, Status expected = Status::Ready) {
+    std::vector<InputEvent> events;
+    EXPECT_EQ(input_->Read(waitMs, events), expected);
+    std::vector<std::string> seen;
+    for (const InputEvent& event : events) {
+      if (event.kind == InputEvent::Kind::Key) {
+        seen.push_back(event.key);
+      } else {
+        EXPECT_GT(event.mouse.timeMs, 0);
+        seen.push_back("mouse " + std::to_string(event.mouse.row) + "," + std::to_string(event.mouse.col));
+      }
+    }
+    return seen;
+  }
+
+  int terminal_[2] = {-1, -1};
+  int wake_[2] = {-1, -1};
+  std::optional<TerminalInput> input_;
+};
+
+using Keys = std::vector<std::string>;
+const std::string kEsc = "\x1b";
+
+TEST_F(TerminalInputTest, LoneEscBecomesEscOnlyAfterItsWait) {
+  Type(kEsc);
+  EXPECT_EQ(Read(0), Keys{});    // maybe the start of a sequence
+  EXPECT_EQ(Read(200), Keys{kEsc});  // no more bytes within the wait: it was the key
+  Type(kEsc + "x");                 // Alt+x: consumed whole, no Esc
+  Type("a");
+  EXPECT_EQ(Read(100), Keys{"a"});
+}
+
+TEST_F(TerminalInputTest, SequencesSplitAcrossReadsAreJoined) {
+  Type(kEsc);
+  EXPECT_EQ(Read(0), Keys{});
+  Type("[A");
+  EXPECT_EQ(Read(0), (Keys{std::string("\0H", 2)}));
+
+  // A mouse report whose end comes later than the lone-Esc wait is still a report.
+  Type(kEsc + "[<0;12");
+  EXPECT_EQ(Read(60), Keys{});
+  Type(";7M" + std::string("k"));
+  EXPECT_EQ(Read(0), (Keys{"mouse 7,12", "k"}));
+}
+
+TEST_F(TerminalInputTest, UnfinishedSequenceIsDroppedWholeAfterItsWait) {
+  Type(kEsc + "[1;");
+  EXPECT_EQ(Read(100), Keys{});  // still within the 250 ms
+  EXPECT_EQ(Read(400), Keys{});  // dropped, and nothing else came
+  Type("z");
+  EXPECT_EQ(Read(0), Keys{"z"});
+}
+
+TEST_F(TerminalInputTest, KeysInOneReadArriveInOrder) {
+  Type("ab\r" + kEsc + "OP" + kEsc + "[6~");
+  EXPECT_EQ(Read(0), (Keys{"a", "b", "\r", std::string("\0;", 2), std::string("\0Q", 2)}));
+}
+
+TEST_F(TerminalInputTest, WakeUpAndLostTerminal) {
+  ASSERT_EQ(write(wake_[1], "w", 1), 1);
+  EXPECT_EQ(Read(1000, Status::Woken), Keys{});
+  char drained;
+  ASSERT_EQ(read(wake_[0], &drained, 1), 1);
+
+  Type("q");
+  close(terminal_[1]);
+  terminal_[1] = -1;
+  EXPECT_EQ(Read(0), Keys{"q"});
+  EXPECT_EQ(Read(1000, Status::Lost), Keys{});
+}
+
+}  // namespace
