@@ -1,0 +1,282 @@
+// File numbers and modes: the lowest free number, the three modes and their refusals, the
+// read-only attribute enforced for root too, the printer device (file and command), and host
+// failures (a full or write-protected disk) through the fault seam.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/fileops_drives.h"  // HostFaults
+#include "support/temp_drives.h"
+
+namespace {
+
+using platform::Dos;
+using platform::HostOp;
+using platform::OpenMode;
+using platform::RuntimeError;
+using testing_support::HostFaults;
+using testing_support::TempDrives;
+
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class Files : public ::testing::Test {
+ protected:
+  TempDrives drives{'C'};
+  Dos dos{drives.settings()};
+};
+
+TEST_F(Files, NumbersAreTakenLowestFirst) {
+  EXPECT_EQ(dos.FreeFile(), 1);
+  dos.Open("A.TXT", OpenMode::Output, 1);
+  dos.Open("B.TXT", OpenMode::Output, 2);
+  EXPECT_EQ(dos.FreeFile(), 3);
+  dos.Close(1);
+  EXPECT_EQ(dos.FreeFile(), 1);
+  dos.Close(1);  // not open: skipped
+  dos.Close({2, 7});
+  EXPECT_FALSE(dos.IsOpen(2));
+
+  for (int n = 1; n <= 255; ++n) dos.Open("A.TXT", OpenMode::Input, n);
+  EXPECT_EQ(ErrorOf([&] { dos.FreeFile(); }), 67);
+  EXPECT_EQ(ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 256); }), 64);
+  EXPECT_EQ(ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 0); }), 64);
+  EXPECT_EQ(ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 5); }), 54);  // already open
+  dos.CloseAll();
+  EXPECT_EQ(dos.FreeFile(), 1);
+  EXPECT_EQ(ErrorOf([&] { dos.Eof(1); }), 64);
+}
+
+TEST_F(Files, HostOutOfDescriptorsIsTooManyFiles) {
+  dos.Open("A.TXT", OpenMode::Output, 1);
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(dos.Handle(1) + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int error = ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 2); });
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, 67);
+  EXPECT_FALSE(dos.IsOpen(2));
+}
+
+TEST_F(Files, OutputWritesLinesAndNumbersAtOnce) {
+  dos.Open("new.txt", OpenMode::Output, 1);
+  dos.PrintLine(1, "text");
+  dos.PrintNumberLine(1, 6);
+  dos.PrintNumberLine(1, -12);
+  dos.PrintNumberLine(1, 0);
+  // Nothing waits in a buffer: the host file has it before the close.
+  EXPECT_EQ(drives.Read('C', "NEW.TXT"), "text\r\n 6 \r\n-12 \r\n 0 \r\n");
+  EXPECT_EQ(dos.Position(1), 23);
+  dos.Close(1);
+  EXPECT_FALSE(drives.Exists('C', "new.txt"));
+
+  drives.Write('C', "old.txt", "old contents");
+  dos.Open("OLD.TXT", OpenMode::Output, 1);
+  dos.Close(1);
+  EXPECT_EQ(drives.Read('C', "old.txt"), "");
+  EXPECT_FALSE(drives.Exists('C', "OLD.TXT"));
+}
+
+TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
+  dos.Open("DATA.BIN", OpenMode::Binary, 1);  // created
+  dos.Put(1, std::string("ab\r\n\x1A\0cd", 8));
+  EXPECT_EQ(dos.Position(1), 9);
+  dos.Seek(1, 3);
+  dos.Put(1, "XY");
+  dos.Seek(1, 1);
+  EXPECT_EQ(dos.Get(1, 4), "abXY");
+  EXPECT_FALSE(dos.Eof(1));
+  EXPECT_EQ(dos.Get(1, 10), std::string("\x1A\0cd", 4));
+  EXPECT_TRUE(dos.Eof(1));
+  EXPECT_EQ(dos.Get(1, 10), "");
+  dos.Seek(1, 8);
+  EXPECT_FALSE(dos.Eof(1));
+  EXPECT_EQ(dos.Get(1, 1), "d");
+  EXPECT_EQ(ErrorOf([&] { dos.Seek(1, 0); }), 63);
+  EXPECT_EQ(ErrorOf([&] { dos.Seek(1, -5); }), 63);
+  dos.Close(1);
+  EXPECT_EQ(drives.Read('C', "DATA.BIN"), std::string("abXY\x1A\0cd", 8));
+}
+
+TEST_F(Files, ModesRefuseWhatTheyDoNotDo) {
+  drives.Write('C', "T.TXT", "line\r\n");
+  dos.Open("T.TXT", OpenMode::Input, 1);
+  dos.Open("O.TXT", OpenMode::Output, 2);
+  dos.Open("B.BIN", OpenMode::Binary, 3);
+  const std::vector<std::pair<const char*, std::function<void()>>> refusals = {
+      {"Put on input", [&] { dos.Put(1, "x"); }},
+      {"Get on input", [&] { dos.Get(1, 1); }},
+      {"PrintLine on input", [&] { dos.PrintLine(1, "x"); }},
+      {"LineInput on output", [&] { dos.LineInput(2); }},
+      {"Eof on output", [&] { dos.Eof(2); }},
+      {"Put on output", [&] { dos.Put(2, "x"); }},
+      {"PrintLine on binary", [&] { dos.PrintLine(3, "x"); }},
+      {"LineInput on binary", [&] { dos.LineInput(3); }},
+      {"printer for input", [&] { dos.Open("LPT1", OpenMode::Input, 4); }},
+      {"printer as binary", [&] { dos.Open("lpt1:", OpenMode::Binary, 4); }},
+  };
+  for (const auto& [what, action] : refusals) EXPECT_EQ(ErrorOf(action), 54) << what;
+}
+
+TEST_F(Files, OpenFailuresGiveDosErrors) {
+  drives.MakeFolder('C', "SUB");
+  ::mkfifo(drives.Path('C', "PIPE").c_str(), 0666);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"MISSING.TXT", OpenMode::Input, 53}, {"SUB", OpenMode::Input, 75},
+      {"SUB", OpenMode::Output, 75},        {"SUB", OpenMode::Binary, 75},
+      {"PIPE", OpenMode::Input, 75},        {"NOPE\\X.TXT", OpenMode::Output, 76},
+      {"NOPE\\X.TXT", OpenMode::Input, 76}, {"A*.TXT", OpenMode::Output, 64},
+      {"", OpenMode::Output, 64},           {"Q:\\X.TXT", OpenMode::Input, 68},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { dos.Open(c.name, c.mode, 1); }), c.error) << c.name;
+    EXPECT_FALSE(dos.IsOpen(1)) << c.name;
+  }
+}
+
+// Read-only is the owner write bit, and this layer refuses the writes itself (the tests run
+// as root, to whom the host would allow them).
+TEST_F(Files, ReadOnlyFilesAreReadButNotWritten) {
+  drives.Write('C', "ro.txt", "keep\r\n");
+  drives.SetReadOnly('C', "ro.txt");
+  EXPECT_EQ(ErrorOf([&] { dos.Open("RO.TXT", OpenMode::Output, 1); }), 75);
+  EXPECT_EQ(ErrorOf([&] { dos.Kill("RO.TXT"); }), 75);
+  dos.Open("RO.TXT", OpenMode::Binary, 1);
+  EXPECT_EQ(dos.Get(1, 4), "keep");
+  EXPECT_EQ(ErrorOf([&] { dos.Put(1, "x"); }), 75);
+  dos.Open("ro.txt", OpenMode::Input, 2);
+  EXPECT_EQ(dos.LineInput(2), "keep");
+  dos.CloseAll();
+  EXPECT_EQ(drives.Read('C', "ro.txt"), "keep\r\n");
+  dos.Rename("RO.TXT", "RO2.TXT");  // DOS renames read-only files
+  EXPECT_TRUE(drives.Exists('C', "RO2.TXT"));
+}
+
+TEST_F(Files, OpenFilesAreNotInheritedByPrograms) {
+  drives.Write('C', "T.TXT", "x");
+  dos.Open("T.TXT", OpenMode::Input, 1);
+  dos.Open("O.TXT", OpenMode::Output, 2);
+  dos.Open("B.BIN", OpenMode::Binary, 3);
+  dos.Open("LPT1", OpenMode::Output, 4);
+  for (int n = 1; n <= 4; ++n) EXPECT_NE(::fcntl(dos.Handle(n), F_GETFD) & FD_CLOEXEC, 0) << n;
+}
+
+TEST_F(Files, PrinterFileIsAppendedToAtEveryWrite) {
+  for (const char* name : {"LPT1", "lpt1:"}) {
+    dos.Open(name, OpenMode::Output, 1);
+    dos.PrintLine(1, "line");
+    dos.PrintText(1, "\f");
+    EXPECT_EQ(TempDrives::ReadHostFile(drives.printerFile()).size() % 7, 0U);  // there before the close
+    dos.Close(1);
+  }
+  EXPECT_EQ(TempDrives::ReadHostFile(drives.printerFile()), "line\r\n\fline\r\n\f");
+}
+
+TEST_F(Files, PrinterCommandRunsOncePerJob) {
+  const std::string out = drives.outside() + "/printed";
+  platform::DosSettings settings = drives.settings();
+  settings.lpt1 = "|cat >> '" + out + "'; echo job >> '" + out + "'";
+  Dos printing(settings);
+  for (int job = 0; job < 2; ++job) {
+    printing.Open("LPT1", OpenMode::Output, 1);
+    printing.PrintLine(1, "page");
+    printing.Close(1);  // waits for the command
+  }
+  EXPECT_EQ(TempDrives::ReadHostFile(out), "page\r\njob\npage\r\njob\n");
+}
+
+TEST_F(Files, PrinterFailuresGiveDeviceErrors) {
+  struct Case {
+    const char* name;
+    std::string setting;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"file that cannot be opened", drives.outside() + "/missing/lpt1.prn", 24},
+      {"no printer at all", "", 24},
+      {"command that fails", "|cat > /dev/null; exit 3", 25},
+      {"command that stops reading", "|exec true", 25},
+  };
+  for (const Case& c : cases) {
+    platform::DosSettings settings = drives.settings();
+    settings.lpt1 = c.setting;
+    Dos printing(settings);
+    EXPECT_EQ(ErrorOf([&] {
+                printing.Open("LPT1", OpenMode::Output, 1);
+                // More than a pipe holds, so a reader that went away is met while writing.
+                printing.PrintText(1, std::string(1 << 20, 'x'));
+                printing.Close(1);
+              }),
+              c.error)
+        << c.name;
+    EXPECT_EQ(ErrorOf([&] { printing.CloseAll(); }), 0) << c.name;  // the number was freed
+  }
+}
+
+TEST_F(Files, HostFailuresThroughTheSeam) {
+  struct Case {
+    const char* name;
+    HostOp op;
+    int hostErrno;
+    std::function<void(Dos&)> action;
+    int error;
+    int pass = 0;  // operations of the kind let through first (the printer's open)
+  };
+  const auto printLine = [](Dos& d) {
+    d.Open("OUT.TXT", OpenMode::Output, 1);
+    d.PrintLine(1, "x");
+  };
+  const auto put = [](Dos& d) {
+    d.Open("OUT.BIN", OpenMode::Binary, 1);
+    d.Put(1, "x");
+  };
+  const auto print = [](Dos& d) {
+    d.Open("LPT1", OpenMode::Output, 1);
+    d.PrintText(1, "x");
+  };
+  const std::vector<Case> cases = {
+      {"full disk, text", HostOp::WriteFile, ENOSPC, printLine, 61},
+      {"full disk, binary", HostOp::WriteFile, ENOSPC, put, 61},
+      {"write-protected, write", HostOp::WriteFile, EROFS, put, 70},
+      {"write-protected, create", HostOp::CreateFile, EROFS, printLine, 70},
+      {"disk I/O error", HostOp::WriteFile, EIO, printLine, 57},
+      {"unreadable medium", HostOp::ReadFile, EIO, [](Dos& d) { d.Open("IN.TXT", OpenMode::Input, 1); d.Eof(1); }, 57},
+      {"printer not ready", HostOp::Device, EIO, print, 24},
+      {"printer out of paper", HostOp::Device, ENOSPC, print, 27, 1},
+      {"printer fault", HostOp::Device, EPIPE, print, 25, 1},
+      {"printer I/O error", HostOp::Device, EIO, print, 57, 1},
+      {"locked source", HostOp::Remove, EACCES, [](Dos& d) { d.Kill("IN.TXT"); }, 75},
+      {"drive not ready", HostOp::ListFolder, ENOMEDIUM, [](Dos& d) { d.List("C:\\", "*.*", 0); }, 71},
+  };
+  for (const Case& c : cases) {
+    TempDrives fresh{'C'};
+    fresh.Write('C', "IN.TXT", "in");
+    HostFaults faults;
+    faults.rules.push_back({c.op, "", c.hostErrno, c.pass});
+    Dos failing(fresh.settings());
+    failing.SetFaultInjector(&faults);
+    EXPECT_EQ(ErrorOf([&] { c.action(failing); }), c.error) << c.name;
+  }
+}
+
+}  // namespace

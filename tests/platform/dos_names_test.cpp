@@ -1,0 +1,135 @@
+// DOS names: typed names to their 8.3 form, directory-search patterns, and the short aliases
+// of host names (unique, deterministic, independent of the folder's listing order).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+
+namespace {
+
+using platform::dosnames::AssignShortNames;
+using platform::dosnames::CanonicalName;
+using platform::dosnames::IsShortName;
+using platform::dosnames::MatchesPattern;
+using platform::dosnames::Typed;
+
+std::map<std::string, std::string> Aliases(const std::vector<std::string>& hostNames) {
+  const std::vector<std::string> dosNames = AssignShortNames(hostNames);
+  std::map<std::string, std::string> byHost;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = dosNames[i];
+  return byHost;
+}
+
+TEST(DosNames, TypedNamesTakeTheirDosForm) {
+  struct Case {
+    std::string typed;
+    Typed kind;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"readme.txt", Typed::Name, "README.TXT"},
+      {"README", Typed::Name, "README"},
+      {"tempor.ind", Typed::Name, "TEMPOR.IND"},
+      {"new.txt   ", Typed::Name, "NEW.TXT"},  // trailing blanks are padding
+      {"foo.", Typed::Name, "FOO"},
+      {"longfilename.text", Typed::Name, "LONGFILE.TEX"},  // cut as DOS 6 cuts
+      {"a~1.$$$", Typed::Name, "A~1.$$$"},
+      {"*.*", Typed::Pattern, "*.*"},
+      {"r?ad*.t*", Typed::Pattern, "R?AD*.T*"},
+      {"a.b.c", Typed::Bad, ""},
+      {".txt", Typed::Bad, ""},
+      {"", Typed::Bad, ""},
+      {"   ", Typed::Bad, ""},
+      {" new.txt", Typed::Bad, ""},
+      {"my file", Typed::Bad, ""},
+      {"a+b", Typed::Bad, ""},
+      {"a<b", Typed::Bad, ""},
+      {"a|b", Typed::Bad, ""},
+      {"a\"b", Typed::Bad, ""},
+      {"caf\xC3\xA9", Typed::Bad, ""},
+      {"tab\tname", Typed::Bad, ""},
+  };
+  for (const Case& c : cases) {
+    const auto got = CanonicalName(c.typed);
+    EXPECT_EQ(got.kind, c.kind) << '"' << c.typed << '"';
+    if (c.kind != Typed::Bad) {
+      EXPECT_EQ(got.name, c.name) << '"' << c.typed << '"';
+    }
+  }
+}
+
+TEST(DosNames, PatternsMatchAsTheDirectorySearchDoes) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"README.TXT", "*.*", true},   {"README", "*.*", true},        {"README", "*", true},
+      {"README.TXT", "*", false},    {"README.TXT", "*.TXT", true},  {"README.TXT", "*.TX", false},
+      {"RED.ME", "RE?.ME", true},    {"RE.ME", "RE?.ME", true},      {"READ.ME", "RE?.ME", false},
+      {"README.TXT", "R*E.TXT", true},  // `*` fills the rest of its part
+      {"TEMPOR.IND", "TEMPOR.IND", true}, {"TEMPOR.IN", "TEMPOR.IND", false}, {"A", "A.", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+  }
+}
+
+TEST(DosNames, HostNamesGetVfatStyleAliases) {
+  struct Case {
+    std::vector<std::string> hostNames;
+    std::map<std::string, std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"readme.txt", "Makefile", "a~1.$$$"},
+       {{"readme.txt", "README.TXT"}, {"Makefile", "MAKEFILE"}, {"a~1.$$$", "A~1.$$$"}}},
+      {{"Long File Name.txt"}, {{"Long File Name.txt", "LONGFI~1.TXT"}}},
+      {{".bashrc", ".x.y"}, {{".bashrc", "BASHRC~1"}, {".x.y", "X~1.Y"}}},
+      {{"archive.tar.gz", "page.html"}, {{"archive.tar.gz", "ARCHIV~1.GZ"}, {"page.html", "PAGE~1.HTM"}}},
+      {{"a+b.txt", "x=y", "caf\xC3\xA9.txt"}, {{"a+b.txt", "A_B~1.TXT"}, {"x=y", "X_Y~1"}, {"caf\xC3\xA9.txt", "CAF_~1.TXT"}}},
+      {{"...", "foo."}, {{"...", "_~1"}, {"foo.", "FOO~1"}}},
+      // Names differing only in case: the byte-smallest keeps the plain name.
+      {{"readme.txt", "README.TXT", "ReadMe.txt"},
+       {{"README.TXT", "README.TXT"}, {"ReadMe.txt", "README~1.TXT"}, {"readme.txt", "README~2.TXT"}}},
+      // A real name of the alias form is kept, and the aliases go round it.
+      {{"README~1.TXT", "readme.txt", "README.TXT"},
+       {{"README~1.TXT", "README~1.TXT"}, {"README.TXT", "README.TXT"}, {"readme.txt", "README~2.TXT"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Aliases(c.hostNames), c.expected) << c.hostNames.front();
+}
+
+TEST(DosNames, ManySimilarNamesStayUniqueAndShort) {
+  std::vector<std::string> hostNames;
+  for (int i = 0; i < 2000; ++i) hostNames.push_back("Document " + std::to_string(i) + ".txt");
+  const std::vector<std::string> dosNames = AssignShortNames(hostNames);
+  const std::set<std::string> distinct(dosNames.begin(), dosNames.end());
+  EXPECT_EQ(distinct.size(), hostNames.size());
+  for (const std::string& name : dosNames) EXPECT_TRUE(IsShortName(name)) << name;
+  // In byte order of the host names: "Document 0.txt" < "Document 1.txt" < "Document 10.txt".
+  const auto byHost = Aliases(hostNames);
+  EXPECT_EQ(byHost.at("Document 0.txt"), "DOCUME~1.TXT");
+  EXPECT_EQ(byHost.at("Document 1.txt"), "DOCUME~2.TXT");
+  EXPECT_EQ(byHost.at("Document 10.txt"), "DOCUME~3.TXT");
+  EXPECT_EQ(byHost.at("Document 1004.txt"), "DOCUME~9.TXT");
+  EXPECT_EQ(byHost.at("Document 1005.txt"), "DOCUM~10.TXT");
+}
+
+TEST(DosNames, AliasesDoNotDependOnTheListingOrder) {
+  std::vector<std::string> hostNames = {"readme.txt", "README.TXT", "ReadMe.Txt", "notes for me.txt",
+                                        "notes for you.txt", "NOTESF~1.TXT", ".profile", "x.y.z"};
+  const auto expected = Aliases(hostNames);
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(hostNames.begin(), hostNames.end(), random);
+    EXPECT_EQ(Aliases(hostNames), expected);
+  }
+}
+
+}  // namespace
