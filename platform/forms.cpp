@@ -46,6 +46,13 @@ Window& Forms::AddWindow(const WindowDesign& design) {
   return *windows_.back();
 }
 
+Window* Forms::FindWindow(std::string_view name) const {
+  for (const auto& w : windows_) {
+    if (w->design().name == name) return w.get();
+  }
+  return nullptr;
+}
+
 void Forms::WindowShown(Window& window) {
   std::erase(shown_, &window);
   shown_.push_back(&window);

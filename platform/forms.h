@@ -40,6 +40,8 @@ class Forms {
 
   // A window of the program, not yet loaded; Forms keeps it for the rest of the run.
   Window& AddWindow(const WindowDesign& design);
+  // The window of that design name, or none.
+  Window* FindWindow(std::string_view name) const;
   // Runs the start-up window: loads it, shows it when its design says visible, then
   // delivers events until no window is loaded, and ends the program.
   [[noreturn]] void Run(Window& startup);

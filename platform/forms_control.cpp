@@ -23,12 +23,12 @@ Rect Control::ScreenRect() const {
   return Rect{inner.top + design_.top, inner.left + design_.left, design_.height, design_.width};
 }
 
-bool Control::Raise(int eventNumber) {
+bool Control::RaiseEvent(int eventNumber) {
   int keyCode = 0;
-  return Raise(eventNumber, keyCode);
+  return RaiseEvent(eventNumber, keyCode);
 }
 
-bool Control::Raise(int eventNumber, int& keyCode) {
+bool Control::RaiseEvent(int eventNumber, int& keyCode) {
   FormEvent ev{design_.index, design_.element, eventNumber, keyCode};
   owner_.Dispatch(ev);
   keyCode = ev.keyCode;

@@ -1,7 +1,7 @@
 // A control of a window: its design values, its place in the window's inner area, and the
 // events it raises through the window's event table. A control lives while its window is
 // loaded; unloading destroys it, and a control whose event handler unloaded the window
-// must not touch itself afterwards (Raise tells it).
+// must not touch itself afterwards (RaiseEvent tells it).
 #pragma once
 
 #include <cstdint>
@@ -75,8 +75,8 @@ class Control {
 
  protected:
   // Raises an event; false when a handler destroyed this control meanwhile.
-  bool Raise(int eventNumber);
-  bool Raise(int eventNumber, int& keyCode);
+  bool RaiseEvent(int eventNumber);
+  bool RaiseEvent(int eventNumber, int& keyCode);
   // Shows a change of a property at once when the window is shown.
   void Changed();
   Forms& forms() const;

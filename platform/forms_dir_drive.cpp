@@ -67,7 +67,7 @@ void DirList::SetPath(std::string_view path) {
   if (folder == path_) return;
   path_ = folder;
   Changed();
-  Raise(event::kChange);
+  RaiseEvent(event::kChange);
 }
 
 void DirList::Draw(Painter& painter, bool) const {
@@ -88,7 +88,7 @@ void DriveList::SetDrive(std::string_view drive) {
   if (letter == drive_) return;
   drive_ = letter;
   Changed();
-  Raise(event::kChange);
+  RaiseEvent(event::kChange);
 }
 
 void DriveList::Draw(Painter& painter, bool) const {

@@ -66,7 +66,7 @@ void FileList::SetPath(std::string_view path) {
   path_ = folder;
   Fill();
   Changed();
-  if (changed) Raise(event::kChange);
+  if (changed) RaiseEvent(event::kChange);
 }
 
 void FileList::SetPattern(std::string pattern) {
@@ -90,7 +90,7 @@ void FileList::SetListIndex(int index) {
     const bool changed = listIndex_ != -1;
     listIndex_ = -1;
     Changed();
-    if (changed) Raise(event::kClick);
+    if (changed) RaiseEvent(event::kClick);
     return;
   }
   Highlight(index);
@@ -109,7 +109,7 @@ void FileList::Highlight(int index) {
   const bool changed = index != listIndex_;
   listIndex_ = index;
   Changed();
-  if (changed) Raise(event::kClick);
+  if (changed) RaiseEvent(event::kClick);
 }
 
 void FileList::ScrollTo(int top) {
@@ -173,7 +173,7 @@ void FileList::Mouse(const MouseReport& report, int row, int col) {
   lastPressIndex_ = second ? -1 : index;
   lastPressMs_ = report.timeMs;
   Highlight(index);
-  if (second) Raise(event::kDoubleClick);
+  if (second) RaiseEvent(event::kDoubleClick);
 }
 
 void FileList::Draw(Painter& painter, bool) const {

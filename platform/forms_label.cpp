@@ -85,7 +85,7 @@ void Label::Draw(Painter& painter, bool) const {
 }
 
 void Label::Mouse(const MouseReport& report, int, int) {
-  if (report.action == MouseReport::Action::Release) Raise(event::kClick);
+  if (report.action == MouseReport::Action::Release) RaiseEvent(event::kClick);
 }
 
 }  // namespace platform

@@ -1,0 +1,25 @@
+// kctwrx09: the program. Arguments are ignored; the host settings come from the environment.
+#include <filesystem>
+#include <iostream>
+
+#include "browser/frmzacni.h"
+#include "platform/machine.h"
+#include "platform/terminal_console.h"
+
+int main() {
+  platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();
+  {
+    // Before the terminal is touched: the current directory must lie on a drive.
+    platform::Dos probe(settings.dos);
+    if (!probe.AdoptHostCurrentDirectory()) {
+      std::error_code error;
+      std::cerr << "kctwrx09: the current directory " << std::filesystem::current_path(error).string()
+                << " lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z\n";
+      return 1;
+    }
+  }
+  platform::TerminalConsole console;
+  platform::Machine pc(console, std::move(settings));
+  pc.dos.AdoptHostCurrentDirectory();
+  lumavex::RunStartupWindow(pc);
+}
