@@ -85,8 +85,10 @@ FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
   DIR* dir = ::opendir(hostFolder.c_str());
   if (dir == nullptr) RaiseErrno(errno, HostOp::ListFolder);
   FolderListing listing;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     EntryKind kind = EntryKind::Other;
