@@ -119,6 +119,8 @@ class Dos {
   void PrintNumberLine(int number, long value);       // " 6 ", CR, LF
   void PrintText(int number, std::string_view text);  // no line end
   std::string Get(int number, int count);             // binary: up to count bytes
+  // The same read into a buffer the caller keeps, so a copy loop allocates nothing per piece.
+  void Get(int number, int count, std::string& bytes);
   void Put(int number, std::string_view bytes);       // binary
   int Handle(int number) const;                       // the DOS handle of an open file
 

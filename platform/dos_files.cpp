@@ -242,8 +242,14 @@ void Dos::PrintText(int number, std::string_view text) {
 }
 
 std::string Dos::Get(int number, int count) {
+  std::string bytes;
+  Get(number, count, bytes);
+  return bytes;
+}
+
+void Dos::Get(int number, int count, std::string& bytes) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Binary});
-  std::string bytes(static_cast<std::size_t>(std::max(count, 0)), '\0');
+  bytes.resize(static_cast<std::size_t>(std::max(count, 0)));
   state_->Check(HostOp::ReadFile, file.hostPath);
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -255,7 +261,6 @@ std::string Dos::Get(int number, int count) {
   }
   bytes.resize(got);
   file.shortRead = got < static_cast<std::size_t>(std::max(count, 0));
-  return bytes;
 }
 
 void Dos::Put(int number, std::string_view bytes) {
