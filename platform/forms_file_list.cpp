@@ -34,11 +34,20 @@ FileList::FileList(Window& owner, ControlDesign design, std::string pattern, Att
   Fill();
 }
 
-void FileList::Fill() {
+void FileList::Fill() { Take(Names(path_)); }
+
+void FileList::Take(std::vector<std::string> names) {
+  entries_ = std::move(names);
+  listIndex_ = -1;
+  topIndex_ = 0;
+  lastPressIndex_ = -1;
+}
+
+std::vector<std::string> FileList::Names(const std::string& folder) const {
   int mask = attr::kReadOnly | attr::kArchive;
   if (attributes_.hidden) mask |= attr::kHidden;
   if (attributes_.system) mask |= attr::kSystem;
-  std::vector<DirEntry> listed = forms().machine().dos.List(path_, pattern_, mask);
+  std::vector<DirEntry> listed = forms().machine().dos.List(folder, pattern_, mask);
   std::vector<std::string> names;
   names.reserve(listed.size());
   for (DirEntry& e : listed) {
@@ -52,19 +61,18 @@ void FileList::Fill() {
     names.push_back(std::move(e.dosName));
   }
   std::sort(names.begin(), names.end(), LessIgnoringCase);
-  entries_ = std::move(names);
-  listIndex_ = -1;
-  topIndex_ = 0;
-  lastPressIndex_ = -1;
+  return names;
 }
 
 void FileList::SetPath(std::string_view path) {
   Dos& dos = forms().machine().dos;
   const std::string folder = ListFolderPath(dos, path);
+  // Listed first: a folder that cannot be listed changes neither the list nor the current one.
+  std::vector<std::string> names = Names(folder);
   dos.ChangeDirectory(folder);
   const bool changed = folder != path_;
   path_ = folder;
-  Fill();
+  Take(std::move(names));
   Changed();
   if (changed) RaiseEvent(event::kChange);
 }

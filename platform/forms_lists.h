@@ -61,6 +61,8 @@ class FileList : public Control {
 
  private:
   void Fill();
+  std::vector<std::string> Names(const std::string& folder) const;  // sorted
+  void Take(std::vector<std::string> names);
   int Rows() const { return design_.height; }
   bool HasScrollBar() const { return ListCount() > Rows(); }
   // Moves the highlight (clamped) and scrolls it into view; raises click on a change.

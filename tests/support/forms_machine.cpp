@@ -8,13 +8,19 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-FormsMachine::FormsMachine() : previousDirectory_(fs::current_path()) {
+FormsMachine::FormsMachine(std::string_view moreDrives) : previousDirectory_(fs::current_path()) {
   std::string pattern = (fs::temp_directory_path() / "lumavex-forms-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = fs::canonical(pattern);
+  base_ = fs::canonical(pattern);
+  root_ = DriveFolder('C');
+  fs::create_directories(root_);
   platform::MachineSettings settings;
   settings.dos.driveFolders['C' - 'A'] = root_.string();
-  settings.dos.lpt1 = (root_ / "lpt1.prn").string();
+  for (const char letter : moreDrives) {
+    fs::create_directories(DriveFolder(letter));
+    settings.dos.driveFolders[static_cast<std::size_t>(letter - 'A')] = DriveFolder(letter).string();
+  }
+  settings.dos.lpt1 = (base_ / "lpt1.prn").string();
   settings.mouse = true;
   settings.sound = true;
   pc_ = std::make_unique<platform::Machine>(console, std::move(settings));
@@ -25,8 +31,7 @@ FormsMachine::~FormsMachine() {
   pc_.reset();
   std::error_code ignored;
   fs::current_path(previousDirectory_, ignored);
-  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(root_, ignored);
+  fs::remove_all(base_, ignored);
 }
 
 void FormsMachine::WriteFile(const std::string& relative, std::string_view bytes) const {
@@ -34,6 +39,8 @@ void FormsMachine::WriteFile(const std::string& relative, std::string_view bytes
   std::ofstream out(Host(relative), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+fs::path FormsMachine::DriveFolder(char letter) const { return base_ / std::string(1, letter); }
 
 void FormsMachine::MakeFolder(const std::string& relative) const { fs::create_directories(Host(relative)); }
 

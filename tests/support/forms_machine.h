@@ -1,6 +1,7 @@
 // A headless machine for the forms run time and the main window: drive C is a fresh host
-// folder (C:\ current), the mouse driver is installed and sound is on (tones are recorded,
-// they take no time). Clicks are scripted as press-and-release pairs in text cells.
+// folder (C:\ current), further drives are folders beside it, the mouse driver is installed
+// and sound is on (tones are recorded, they take no time). Clicks are scripted as
+// press-and-release pairs in text cells.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace testing_support {
 
 class FormsMachine {
  public:
-  FormsMachine();
+  explicit FormsMachine(std::string_view moreDrives = "");
   ~FormsMachine();
   FormsMachine(const FormsMachine&) = delete;
   FormsMachine& operator=(const FormsMachine&) = delete;
@@ -28,12 +29,15 @@ class FormsMachine {
   std::filesystem::path Host(const std::string& relative) const { return root_ / relative; }
   void WriteFile(const std::string& relative, std::string_view bytes = "x") const;  // folders made
   void MakeFolder(const std::string& relative) const;
+  // The host folder of a drive given to the constructor (or C).
+  std::filesystem::path DriveFolder(char letter) const;
 
   void PushPress(int row, int col, std::int64_t timeMs = 0);
   void PushRelease(int row, int col, std::int64_t timeMs = 0);
   void PushClick(int row, int col, std::int64_t timeMs = 0);  // press, then release
 
  private:
+  std::filesystem::path base_;
   std::filesystem::path root_;
   std::filesystem::path previousDirectory_;
   std::unique_ptr<platform::Machine> pc_;
