@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -57,11 +58,18 @@ std::string LinesFile(const std::string& name, long lines, long width, const cha
   const std::string end(lineEnd);
   const auto size = static_cast<std::uintmax_t>(lines * (width + static_cast<long>(end.size())));
   if (!fs::exists(path) || fs::file_size(path) != size) {
+    // Written a block at a time, so that making a huge line does not count in the peak.
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string line;
-    for (long i = 0; i < width; ++i) line += static_cast<char>('a' + i % 26);
-    line += end;
-    for (long i = 0; i < lines; ++i) out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::string block;
+    for (long i = 0; i < 26 * 2521; ++i) block += static_cast<char>('a' + i % 26);
+    for (long i = 0; i < lines; ++i) {
+      for (long left = width; left > 0;) {
+        const long n = std::min(left, static_cast<long>(block.size()));
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        left -= n;
+      }
+      out.write(end.data(), static_cast<std::streamsize>(end.size()));
+    }
   }
   return name;
 }
@@ -134,7 +142,7 @@ void BM_ViewerHugeLine(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_ViewerHugeLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerHugeLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A terminal with nothing typed for a second: each read waits as the terminal does, then
 // Esc arrives.
@@ -174,6 +182,6 @@ void BM_ViewerIdle(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
-BENCHMARK(BM_ViewerIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerIdle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -12,8 +12,8 @@ short_s=$(bench_value BM_ViewerPageShortLines)
 long_s=$(bench_value BM_ViewerPageLongLines)
 report "viewer: a page of 1 MB lines" "$long_s" "short" "$short_s" 2
 
-peak=$(bench_value BM_ViewerHugeLine peak_MiB)
+peak=$(bench_value BM_ViewerHugeLine/real_time peak_MiB)
 report_value "viewer: peak memory viewing a 1 GiB one-line file" "$peak" "MiB" 64
 
-cpu=$(bench_value BM_ViewerIdle cpu_percent)
+cpu=$(bench_value BM_ViewerIdle/real_time cpu_percent)
 report_value "viewer: CPU while waiting for a key" "$cpu" "%" 1
