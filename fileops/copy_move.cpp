@@ -103,9 +103,11 @@ void CopyFileData(platform::Machine& pc, const std::string& sourceName, const st
     dos.Open(targetName, platform::OpenMode::Binary, targetNumber);
     target = targetNumber;
 
+    // One buffer for every piece: each one is a read and a write, nothing more.
     std::string buffer;
+    buffer.reserve(kPieceSize);
     do {
-      buffer = dos.Get(source, static_cast<int>(kPieceSize));
+      dos.Get(source, static_cast<int>(kPieceSize), buffer);
       dos.Put(target, buffer);
     } while (buffer.size() == kPieceSize);
 

@@ -1,12 +1,17 @@
 # Copying a 1 GiB file in 4,096-byte pieces, against dd with the same block size, and cp
-# beside it for reference. Each run writes a target that does not exist yet.
+# beside it for reference. Every run first removes the last copy, so each writes a new file,
+# and each measure starts with nothing left to write back from the one before.
 copy_dir="$WORK/copy"
 mkdir -p "$copy_dir/OUT" "$copy_dir/anchor"
 head -c 1073741824 /dev/urandom >"$copy_dir/BIG.DAT"
+sync
 
-copy_dd=$(seconds sh -c 'rm -f "$1"; dd if="$0" of="$1" bs=4096' "$copy_dir/BIG.DAT" "$copy_dir/anchor/dd.dat")
-copy_cp=$(seconds sh -c 'rm -f "$1"; cp "$0" "$1"' "$copy_dir/BIG.DAT" "$copy_dir/anchor/cp.dat")
-copy_ours=$(bench_value BM_CopyFileData1GiB best_s)
+copy_dd=$(seconds sh -c 'rm -f "$1"; dd if="$0" of="$1" bs=4096' "$copy_dir/BIG.DAT" "$copy_dir/anchor/copy.dat")
+rm -f "$copy_dir/anchor/copy.dat"
+sync
+copy_ours=$(bench_value "BM_CopyFileData1GiB/iterations:1" best_s)
+sync
+copy_cp=$(seconds sh -c 'rm -f "$1"; cp "$0" "$1"' "$copy_dir/BIG.DAT" "$copy_dir/anchor/copy.dat")
 
 report "copy 1 GiB in 4,096-byte pieces (against dd bs=4096)" "$copy_ours" "dd" "$copy_dd" 1.15
 printf '%-58s %12.4fs %12.4fs %-9s %8.2f %s\n' "copy 1 GiB in 4,096-byte pieces (beside cp)" \

@@ -213,6 +213,7 @@ TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
   EXPECT_TRUE(Shows(drives.boxes[0], "File D:\\" + name + " already exists. Overwrite?")) << drives.boxes[0];
   EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
   EXPECT_EQ(drives.Names("d"), std::vector<std::string>{".readme.txt"});
+  EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
 
   // No leaves it as it is; a read-only one is refused before a byte is written.
   drives.WriteFile("c/" + name, "newer");
