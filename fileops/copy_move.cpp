@@ -27,13 +27,9 @@ constexpr std::size_t kPieceSize = 4096;
 // A hidden file bearing the target's name: DOS's search for a normal file passes it by, but
 // it is asked about, and emptied before the copy, like a normal one.
 bool HiddenTargetExists(platform::Dos& dos, const std::string& destination, const std::string& fileName) {
-  const std::string folder = destination + "\\";
-  for (const platform::DirEntry& entry :
-       dos.List(folder, fileName, platform::attr::kHidden | platform::attr::kReadOnly)) {
-    if ((entry.attributes & platform::attr::kHidden) != 0 &&
-        (entry.attributes & platform::attr::kDirectory) == 0) {
-      return true;
-    }
+  // The folder of targetName: "A:" + "\\" is the root of A, as it is in targetName.
+  for (const platform::DirEntry& entry : dos.List(destination + "\\", fileName, platform::attr::kHidden)) {
+    if ((entry.attributes & platform::attr::kHidden) != 0) return true;
   }
   return false;
 }

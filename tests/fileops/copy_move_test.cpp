@@ -198,32 +198,45 @@ TEST(CopyFile, TheDriveAloneMeansItsRootNotItsCurrentDirectory) {
 
 // A hidden file that bears the target's name is asked about and replaced whole.
 TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
-  FileopsDrives drives;
-  drives.WriteFile("d/.readme.txt", "old hidden bytes, a good deal longer than the new");
-  const std::vector<platform::DirEntry> hidden = drives.pc().dos.List("D:\\", "*.*", platform::attr::kHidden);
-  ASSERT_EQ(hidden.size(), 1u);
-  const std::string name = hidden[0].dosName;
-  drives.WriteFile("c/" + name, "new");
-  drives.pc().dos.Open(name, OpenMode::Input, 1);
-  drives.AnswerYes();
+  struct Case {
+    const char* destination;
+    const char* folder;
+  };
+  for (const Case& c : {Case{"D:", "d"}, Case{"d:\\docs", "d/DOCS"}}) {
+    SCOPED_TRACE(c.destination);
+    FileopsDrives drives;
+    const std::string folder = c.folder;
+    const std::string hidden = folder + "/.readme.txt";
+    drives.WriteFile(hidden, "old hidden bytes, a good deal longer than the new");
+    const std::vector<platform::DirEntry> found =
+        drives.pc().dos.List(std::string(c.destination) + "\\", "*.*", platform::attr::kHidden);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string name = found[0].dosName;
+    drives.WriteFile("c/" + name, "new");
+    drives.pc().dos.Open(name, OpenMode::Input, 1);
+    drives.AnswerYes();
 
-  lumavex::CopyFile(drives.pc(), name, "D:");
+    lumavex::CopyFile(drives.pc(), name, c.destination);
 
-  ASSERT_EQ(drives.boxes.size(), 1u);
-  EXPECT_TRUE(Shows(drives.boxes[0], "File D:\\" + name + " already exists. Overwrite?")) << drives.boxes[0];
-  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
-  EXPECT_EQ(drives.Names("d"), std::vector<std::string>{".readme.txt"});
-  EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
+    ASSERT_EQ(drives.boxes.size(), 1u);
+    EXPECT_TRUE(Shows(drives.boxes[0], "File " + std::string(c.destination) + "\\" + name +
+                                           " already exists. Overwrite?"))
+        << drives.boxes[0];
+    EXPECT_EQ(drives.ReadFile(hidden), "new");
+    EXPECT_EQ(drives.Names(folder), std::vector<std::string>{".readme.txt"});
+    EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
 
-  // No leaves it as it is; a read-only one is refused before a byte is written.
-  drives.WriteFile("c/" + name, "newer");
-  drives.AnswerNo();
-  lumavex::CopyFile(drives.pc(), name, "D:");
-  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
-  drives.MakeReadOnly("d/.readme.txt");
-  drives.AnswerYes();
-  EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), name, "D:"); }), platform::err::kPathFileAccessError);
-  EXPECT_EQ(drives.ReadFile("d/.readme.txt"), "new");
+    // No leaves it as it is; a read-only one is refused before a byte is written.
+    drives.WriteFile("c/" + name, "newer");
+    drives.AnswerNo();
+    lumavex::CopyFile(drives.pc(), name, c.destination);
+    EXPECT_EQ(drives.ReadFile(hidden), "new");
+    drives.MakeReadOnly(hidden);
+    drives.AnswerYes();
+    EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), name, c.destination); }),
+              platform::err::kPathFileAccessError);
+    EXPECT_EQ(drives.ReadFile(hidden), "new");
+  }
 }
 
 TEST(MoveFile, CopiesThenDeletesTheSourceAndLeavesTheMarker) {
