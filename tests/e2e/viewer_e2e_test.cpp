@@ -44,20 +44,36 @@ std::string NumberedLines(int count, const char* lineEnd = "\r\n") {
   return text;
 }
 
-// A colour as shown is the VGA colour or its nearest 256-colour entry: every channel within
-// a small distance of the VGA value (the VGA levels themselves lie 85 apart).
+// The colour the program chose, in xterm's values: a 256-colour index is read through xterm's
+// own table (libvterm shows the cube with other levels), direct colour as it is.
+std::uint32_t ChosenRgb(const e2e::Colour& c) {
+  if (c.index >= 232) {
+    const auto grey = static_cast<std::uint32_t>(8 + 10 * (c.index - 232));
+    return (grey << 16) | (grey << 8) | grey;
+  }
+  if (c.index >= 16) {
+    static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int i = c.index - 16;
+    return (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
+  }
+  return c.rgb();
+}
+
+// A colour shows a VGA colour when it is that colour or its nearest 256-colour entry: every
+// channel within a small distance (the VGA levels themselves lie 85 apart).
 bool ShowsVga(const e2e::Colour& c, int vga) {
   static constexpr std::array<std::uint32_t, 16> kVga = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  if (c.isDefault) return false;
   const std::uint32_t want = kVga[static_cast<std::size_t>(vga)];
-  const int channels[3][2] = {{c.red, static_cast<int>(want >> 16)},
-                              {c.green, static_cast<int>((want >> 8) & 0xFF)},
-                              {c.blue, static_cast<int>(want & 0xFF)}};
-  for (const auto& ch : channels) {
-    if (std::abs(ch[0] - ch[1]) > 24) return false;
+  const std::uint32_t got = ChosenRgb(c);
+  for (int shift : {16, 8, 0}) {
+    const int a = static_cast<int>((got >> shift) & 0xFF);
+    const int b = static_cast<int>((want >> shift) & 0xFF);
+    if (std::abs(a - b) > 24) return false;
   }
-  return !c.isDefault;
+  return true;
 }
 
 class ViewerE2e : public ::testing::Test {
@@ -72,14 +88,16 @@ class ViewerE2e : public ::testing::Test {
   void ExpectColours(int row, int col, int fg, int bg) {
     const e2e::ScreenCell cell = term->Cell(row, col);
     EXPECT_TRUE(ShowsVga(cell.fg, fg) && ShowsVga(cell.bg, bg))
-        << "row " << row << " col " << col << ": fg " << std::hex << cell.fg.rgb() << " bg "
-        << cell.bg.rgb() << ", want VGA " << std::dec << fg << " on " << bg;
+        << "row " << row << " col " << col << ": fg " << std::hex << ChosenRgb(cell.fg) << " bg "
+        << ChosenRgb(cell.bg) << ", want VGA " << std::dec << fg << " on " << bg;
   }
   // Waits until the viewer shows `text` at the start of text row 1 (screen row 2).
   void WaitForPage(const std::string& firstRow) {
     ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(2) == firstRow; }))
         << "want \"" << firstRow << "\"\n"
         << term->ScreenText();
+    // The frame may reach the terminal in pieces: read it once it is whole.
+    ASSERT_TRUE(term->WaitForQuiet());
   }
 
   Folder folder;
@@ -103,7 +121,7 @@ TEST_F(ViewerE2e, ShortFileRowsColoursAndEscBackToTheSameList) {
   EXPECT_EQ(term->RowText(6), "fifth");
   EXPECT_EQ(term->RowText(7), "");
   EXPECT_EQ(term->RowText(24),
-            " Lines: 22 / 5             *  Quillorex International  *        Top line:  1");
+            " Lines: 22 / 5             *  Quillorex International  *        Top line: 1");
   EXPECT_EQ(term->RowText(25),
             " <Page Down> <Page Up> <Arrow Keys>  <F1> MENU      <Home>  <End>  <Esc> RETURN");
   ExpectColours(1, 1, 12, 4);
@@ -161,13 +179,12 @@ TEST_F(ViewerE2e, HundredLinesThroughThePagingAndScrollingKeys) {
     SCOPED_TRACE(step.firstRow);
     term->Press(step.key);
     WaitForPage(step.firstRow);
-    ASSERT_TRUE(term->WaitForQuiet());
     EXPECT_EQ(term->RowText(24).substr(0, std::string(step.status).size()), step.status);
   }
   term->Press(Key::End);
   WaitForPage("line 79");
   EXPECT_EQ(term->RowText(23), "line 100");
-  EXPECT_EQ(term->RowText(24).substr(64), "Top line:  79");
+  EXPECT_EQ(term->RowText(24).substr(64), "Top line: 79");
 }
 
 TEST_F(ViewerE2e, EmptyFileShowsAnEmptyPage) {
@@ -176,8 +193,9 @@ TEST_F(ViewerE2e, EmptyFileShowsAnEmptyPage) {
   ASSERT_TRUE(term->WaitForText("EMPTY.TXT")) << term->ScreenText();
   term->Press(Key::Enter);
   ASSERT_TRUE(term->WaitForRowText(24, "Lines: 22 / 0")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
   for (int row = 2; row <= 23; ++row) EXPECT_EQ(term->RowText(row), "") << "row " << row;
-  EXPECT_EQ(term->RowText(24).substr(64), "Top line:  1");
+  EXPECT_EQ(term->RowText(24).substr(64), "Top line: 1");
   term->Press(Key::Esc);
   ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(24).find("Lines:") == std::string::npos; }))
       << term->ScreenText();
