@@ -18,6 +18,12 @@ Window::Window(Forms& forms, WindowDesign design) : forms_(forms), design_(std::
 Window::~Window() = default;
 
 void Window::Bind(int control, int eventNumber, Handler handler) {
+  for (Binding& b : bindings_) {
+    if (b.control == control && b.eventNumber == eventNumber) {
+      b.handler = std::move(handler);
+      return;
+    }
+  }
   bindings_.push_back(Binding{control, eventNumber, std::move(handler)});
 }
 
@@ -147,13 +153,19 @@ void Window::Draw(Painter& painter) const {
     const std::uint8_t border = MakeAttr(s.Get(slot::kBorderFore), s.Get(slot::kBorderBack));
     const bool dbl = design_.borderStyle >= 3;
     painter.Frame(outer, dbl ? FrameLine::Double : FrameLine::Single, border);
-    if (design_.controlBox) painter.Text(outer.top, outer.left + 1, "[\xf0]", border);
+    int left = outer.left + 1;
     int right = outer.right();
+    if (design_.controlBox) {
+      painter.Text(outer.top, left, "[\xf0]", border);
+      left += 3;
+    }
     if (design_.maxButton) painter.Text(outer.top, right -= 3, "[\x18]", border);
     if (design_.minButton) painter.Text(outer.top, right -= 3, "[\x19]", border);
-    if (!caption_.empty()) {
-      const std::string title = " " + caption_.substr(0, static_cast<std::size_t>(std::max(0, outer.width - 4))) + " ";
-      const int col = outer.left + (outer.width - static_cast<int>(title.size())) / 2;
+    // The caption, centred between the title-bar buttons, with a blank either side.
+    const int room = right - left;
+    if (!caption_.empty() && room >= 3) {
+      const std::string title = " " + caption_.substr(0, static_cast<std::size_t>(room - 2)) + " ";
+      const int col = left + (room - static_cast<int>(title.size())) / 2;
       painter.Text(outer.top, col, title, MakeAttr(s.Get(slot::kTitleText), s.Get(slot::kTitleBack)));
     }
   }
