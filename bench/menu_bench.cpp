@@ -59,7 +59,7 @@ void MenuIdle(benchmark::State& state, bool withMouse) {
 
 void BM_MenuIdleMouse(benchmark::State& state) { MenuIdle(state, true); }
 void BM_MenuIdleKeys(benchmark::State& state) { MenuIdle(state, false); }
-BENCHMARK(BM_MenuIdleMouse)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MenuIdleKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MenuIdleMouse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuIdleKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace
