@@ -43,8 +43,8 @@ std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileN
   const std::string targetName = destination + "\\" + fileName;
   const bool normalTarget = !dos.FindNormalFile(targetName).empty();
   const bool hiddenTarget = !normalTarget && HiddenTargetExists(dos, destination, fileName);
-  // Asked after the existence test so that a destination the DOS search cannot read still
-  // meets the identity test instead of being copied over.
+  // Identity is asked whatever the search found, so that the viewed file reached by a
+  // spelling the search does not see is still never copied over.
   const bool sameFile = dos.SameFile(targetName, fileName);
   if (!normalTarget && !hiddenTarget && !sameFile) return 0;
 

@@ -127,30 +127,35 @@ TEST(CopyFile, ReadOnlyTargetIsRefusedAfterYesAndKept) {
   EXPECT_EQ(drives.ReadFile("d/README.TXT"), "old");
 }
 
-// The viewed file C:\SAME\README.TXT reached again through the destination: the question,
-// then after Yes the refusal, and the file untouched; for a move, no marker either.
+// The viewed file reached again through the destination: the question, then after Yes the
+// refusal, and the file untouched; for a move, no marker either.
 TEST(CopyAndMove, TheViewedFileIsNeverCopiedOntoItself) {
   struct Case {
     const char* current;
+    const char* folder;  // the current directory's host folder
     const char* destination;
   };
   const Case cases[] = {
-      {"C:\\SAME", "C:\\SAME"},
-      {"C:\\SAME", "c:\\same"},
-      {"C:\\SAME", "."},
-      {"C:\\SAME", "..\\SAME"},
-      {"C:\\SAME", "\\same"},
-      {"C:\\SAME", "C:\\SAME\\"},  // a doubled backslash in the target name
-      {"C:\\SAME", "E:"},          // another drive letter for the same folder
-      {"C:\\SAME", "e:\\"},
+      {"C:\\SAME", "c/SAME", "C:\\SAME"},
+      {"C:\\SAME", "c/SAME", "c:\\same"},
+      {"C:\\SAME", "c/SAME", "."},
+      {"C:\\SAME", "c/SAME", "..\\SAME"},
+      {"C:\\SAME", "c/SAME", "\\same"},
+      {"C:\\SAME", "c/SAME", "C:\\SAME\\"},  // a doubled backslash in the target name
+      {"C:\\SAME", "c/SAME", "E:"},           // another drive letter for the same folder
+      {"C:\\SAME", "c/SAME", "e:\\"},
+      {"C:\\", "c", "C:"},  // the drive alone is its root, here the current directory
+      {"C:\\", "c", "c:\\"},
   };
   const std::string content = Bytes(5000);
   for (const bool move : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(move ? "move " : "copy ") + c.destination);
+      SCOPED_TRACE(std::string(move ? "move " : "copy ") + c.destination + " from " + c.current);
       FileopsDrives drives;
       drives.pc().dos.ChangeDirectory(c.current);
-      View(drives, content, "c/SAME");
+      const std::string folder = c.folder;
+      View(drives, content, folder);
+      const std::vector<std::string> before = drives.Names(folder);
       drives.AnswerYes();
       drives.AnswerOk();
 
@@ -166,9 +171,9 @@ TEST(CopyAndMove, TheViewedFileIsNeverCopiedOntoItself) {
       EXPECT_TRUE(Shows(drives.boxes[1], "File " + target + (move ? " cannot be moved onto itself."
                                                                   : " cannot be copied onto itself.")))
           << drives.boxes[1];
-      EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), content);
-      EXPECT_EQ(drives.Modified("c/SAME/README.TXT"), SourceTime());
-      EXPECT_EQ(drives.Names("c/SAME"), std::vector<std::string>{"README.TXT"});
+      EXPECT_EQ(drives.ReadFile(folder + "/README.TXT"), content);
+      EXPECT_EQ(drives.Modified(folder + "/README.TXT"), SourceTime());
+      EXPECT_EQ(drives.Names(folder), before);
       EXPECT_TRUE(drives.pc().dos.IsOpen(1));
       EXPECT_TRUE(drives.console.scriptDone());
     }
