@@ -1,0 +1,160 @@
+// The real kctwrx09 in a real terminal: the start screen (frame, title colours, directory,
+// sorted names, the desktop), the "No files." report, a double click into the viewer and
+// back, and the refusal to start in a folder that lies on no drive.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using e2e::VTermTerminal;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "lumavex-main-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes = "x\r\n") const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// The VGA colour a cell shows: the program's 256-colour index read through xterm's table, or
+// its direct colour, within a small distance of the VGA value.
+bool ShowsVga(const e2e::Colour& c, int vga) {
+  static constexpr std::array<std::uint32_t, 16> kVga = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  if (c.isDefault) return false;
+  std::uint32_t got = c.rgb();
+  if (c.index >= 232) {
+    const auto grey = static_cast<std::uint32_t>(8 + 10 * (c.index - 232));
+    got = (grey << 16) | (grey << 8) | grey;
+  } else if (c.index >= 16) {
+    static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int i = c.index - 16;
+    got = (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
+  }
+  const std::uint32_t want = kVga[static_cast<std::size_t>(vga)];
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 24) return false;
+  }
+  return true;
+}
+
+class MainWindowE2e : public ::testing::Test {
+ protected:
+  void Start(const std::string& cwd = "") {
+    e2e::TerminalOptions options;
+    options.cwd = cwd.empty() ? folder.path() : cwd;
+    options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_SOUND", "0"}};
+    term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{"ignored"},
+                                           options);
+  }
+  bool Colours(int row, int col, int fg, int bg) {
+    const e2e::ScreenCell cell = term->Cell(row, col);
+    return ShowsVga(cell.fg, fg) && ShowsVga(cell.bg, bg);
+  }
+
+  Folder folder;
+  std::unique_ptr<VTermTerminal> term;
+};
+
+TEST_F(MainWindowE2e, StartScreen) {
+  folder.Write("readme.txt");
+  folder.Write("Beta.doc");
+  folder.Write("ALPHA.TXT");
+  fs::create_directory(fs::path(folder.path()) / "SUBDIR");
+  Start();
+  ASSERT_TRUE(term->WaitForText("README.TXT")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  const std::string screen = term->ScreenText();
+  EXPECT_EQ(term->Cell(1, 1).ch, U'\u2554') << screen;
+  EXPECT_EQ(term->Cell(1, 35).ch, U'\u2557');
+  EXPECT_EQ(term->Cell(25, 1).ch, U'\u255a');
+  EXPECT_EQ(term->Cell(25, 35).ch, U'\u255d');
+  EXPECT_NE(term->RowText(1).find(" QUILLOREX File Viewer "), std::string::npos) << screen;
+  EXPECT_TRUE(Colours(1, 12, 14, 5)) << "the title, yellow on magenta";
+  EXPECT_TRUE(Colours(1, 3, 0, 7)) << "the frame, black on grey";
+  EXPECT_EQ(term->Cell(2, 2).ch, U'\u250c');
+  EXPECT_NE(term->RowText(3).find("C:\\"), std::string::npos) << screen;
+  EXPECT_TRUE(Colours(3, 3, 1, 7)) << "the directory in blue";
+  EXPECT_NE(term->RowText(5).find(" ALPHA.TXT "), std::string::npos) << screen;
+  EXPECT_NE(term->RowText(6).find(" BETA.DOC "), std::string::npos);
+  EXPECT_NE(term->RowText(7).find(" README.TXT "), std::string::npos);
+  EXPECT_EQ(screen.find("SUBDIR"), std::string::npos);
+  EXPECT_TRUE(Colours(5, 8, 3, 0)) << "the first entry highlighted";
+  EXPECT_TRUE(Colours(6, 8, 0, 3)) << "the others black on cyan";
+  // The desktop right of the window: blank, dark grey (the mouse pointer's cell aside).
+  int desktop = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 36; col <= 80; ++col) {
+      const e2e::ScreenCell cell = term->Cell(row, col);
+      if (Colours(row, col, 7, 8) && (cell.ch == U' ' || cell.ch == U'\u00a0')) ++desktop;
+    }
+  }
+  EXPECT_GE(desktop, 25 * 45 - 1) << screen;
+  EXPECT_TRUE(term->mouseReporting());
+}
+
+TEST_F(MainWindowE2e, EmptyFolderSaysNoFilesThenShowsTheWindow) {
+  Start();
+  ASSERT_TRUE(term->WaitForText("No files.")) << term->ScreenText();
+  EXPECT_TRUE(term->WaitForText("LumaVex"));
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitUntil([&] { return term->ScreenText().find("No files.") == std::string::npos; }))
+      << term->ScreenText();
+  EXPECT_TRUE(term->WaitForText("QUILLOREX File Viewer"));
+}
+
+TEST_F(MainWindowE2e, DoubleClickOpensTheViewerAndEscComesBack) {
+  folder.Write("A.TXT", "alpha line\r\n");
+  folder.Write("B.TXT", "bravo line\r\n");
+  Start();
+  ASSERT_TRUE(term->WaitForText("B.TXT")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Click(6, 10);
+  term->Click(6, 10);
+  ASSERT_TRUE(term->WaitForText("bravo line")) << term->ScreenText();
+  term->Press(Key::Esc);
+  ASSERT_TRUE(term->WaitForText("QUILLOREX File Viewer")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  EXPECT_TRUE(Colours(6, 8, 3, 0)) << "B.TXT still highlighted\n" << term->ScreenText();
+}
+
+TEST_F(MainWindowE2e, AFolderOnNoDriveIsRefusedBeforeTheTerminalIsTouched) {
+  Folder elsewhere;
+  e2e::TerminalOptions options;
+  options.cwd = elsewhere.path();
+  options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_DRIVE_Z", ""}, {"LUMAVEX_SOUND", "0"}};
+  term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{}, options);
+  ASSERT_TRUE(term->WaitForExit());
+  EXPECT_EQ(term->exitCode(), 1);
+  EXPECT_NE(term->output().find("LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z"), std::string::npos) << term->output();
+  EXPECT_NE(term->output().find(elsewhere.path()), std::string::npos);
+  EXPECT_FALSE(term->altScreen());
+  EXPECT_TRUE(term->canonicalEcho());
+}
+
+}  // namespace
