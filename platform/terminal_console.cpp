@@ -38,7 +38,7 @@ bool MouseWanted(bool terminalReports) {
 TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   terminal_guard::Arm(inFd, outFd);
   presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd);
-  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd());
+  input_ = std::make_unique<TerminalInput>(inFd);
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
   if (mouse_) WriteRaw(std::string(kMouseOn));
@@ -74,15 +74,20 @@ void TerminalConsole::PrepareLeaveBytes() {
 void TerminalConsole::Present(const TextScreen& screen, std::optional<PointerCell> pointer) {
   // The leave bytes hold the new frame before it is drawn, so a signal that comes while it
   // is being written still leaves it on the normal screen.
-  presenter_->Take(screen, pointer);
-  PrepareLeaveBytes();
-  presenter_->Show();
+  if (presenter_->Take(screen, pointer)) PrepareLeaveBytes();
+  if (terminal_guard::TakeResize()) {
+    presenter_->Resize();
+  } else {
+    presenter_->Show();
+  }
 }
 
 void TerminalConsole::ReadInput(int waitMs, std::vector<InputEvent>& events) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
+    // A resize that comes just before the wait is seen when the wait ends.
+    if (terminal_guard::TakeResize()) presenter_->Resize();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     switch (input_->Read(static_cast<int>(std::max<long long>(left.count(), 0)), events)) {
       case TerminalInput::Status::Ready:
@@ -90,7 +95,6 @@ void TerminalConsole::ReadInput(int waitMs, std::vector<InputEvent>& events) {
       case TerminalInput::Status::Lost:
         TerminalLost();
       case TerminalInput::Status::Woken:
-        if (terminal_guard::TakeResize()) presenter_->Resize();
         break;
     }
   }

@@ -1,7 +1,6 @@
 // Signal handlers and the emergency restore.
 #include "platform/terminal_guard.h"
 
-#include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -28,8 +27,6 @@ std::atomic<int> activeLeave_{-1};
 std::atomic<int> speakerFd_{-1};
 std::atomic<bool> restored_{false};
 std::atomic<bool> resized_{false};
-int wakeRead_ = -1;
-int wakeWrite_ = -1;
 std::terminate_handler previousTerminate_ = nullptr;
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -53,15 +50,7 @@ void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-void OnResize(int) {
-  const int saved = errno;
-  resized_ = true;
-  if (wakeWrite_ >= 0) {
-    const char byte = 'w';
-    [[maybe_unused]] const ssize_t n = write(wakeWrite_, &byte, 1);
-  }
-  errno = saved;
-}
+void OnResize(int) { resized_ = true; }
 
 void OnTerminate() {
   RestoreNow();
@@ -73,7 +62,7 @@ void Install(int signo, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = signo == SIGWINCH ? 0 : SA_RESTART;
   sigaction(signo, &action, nullptr);
 }
 
@@ -85,11 +74,6 @@ void Arm(int ttyFd, int outFd) {
   haveOriginal_ = tcgetattr(ttyFd, &original_) == 0;
   activeLeave_ = -1;
   restored_ = false;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
-  }
   for (int signo : kEndingSignals) Install(signo, &OnEndingSignal);
   for (int signo : kFatalSignals) Install(signo, &OnFatalSignal);
   Install(SIGWINCH, &OnResize);
@@ -101,9 +85,6 @@ void Disarm() {
   for (int signo : kFatalSignals) signal(signo, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
   std::set_terminate(previousTerminate_);
-  if (wakeRead_ >= 0) close(wakeRead_);
-  if (wakeWrite_ >= 0) close(wakeWrite_);
-  wakeRead_ = wakeWrite_ = -1;
 }
 
 const termios* Original() { return haveOriginal_ ? &original_ : nullptr; }
@@ -117,14 +98,7 @@ void SetLeaveBytes(const std::string& bytes) {
 
 void SetSpeakerFd(int fd) { speakerFd_ = fd; }
 
-int WakeFd() { return wakeRead_; }
-
-bool TakeResize() {
-  char buffer[64];
-  while (wakeRead_ >= 0 && read(wakeRead_, buffer, sizeof buffer) > 0) {
-  }
-  return resized_.exchange(false);
-}
+bool TakeResize() { return resized_.exchange(false); }
 
 void SetRestored(bool restored) { restored_ = restored; }
 

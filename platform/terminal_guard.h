@@ -2,8 +2,8 @@
 // (SIGINT, SIGTERM, SIGHUP end with 128+n), a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL,
 // SIGQUIT: restored, then the signal is raised again) or std::terminate. A handler may only
 // write prepared bytes and reset the termios, so everything it sends is made in advance:
-// the modes to turn off and the last frame, kept double-buffered. Also turns SIGWINCH into a
-// readable wake-up descriptor for the input wait. One terminal per process.
+// the modes to turn off and the last frame, kept double-buffered. SIGWINCH is only noted; it
+// also ends the input wait (poll gives EINTR), which then looks. One terminal per process.
 #pragma once
 
 #include <termios.h>
@@ -17,7 +17,7 @@ namespace terminal_guard {
 // Takes the terminal's modes as found (ttyFd) and installs the handlers; the emergency
 // bytes go to outFd. Called before the screen library starts, so that it installs none.
 void Arm(int ttyFd, int outFd);
-// Handlers back to their defaults and the wake-up descriptor closed.
+// Handlers back to their defaults.
 void Disarm();
 
 // The termios found at Arm, if the descriptor was a terminal.
@@ -28,8 +28,7 @@ void SetLeaveBytes(const std::string& bytes);
 // A Linux console whose speaker may be sounding: a handler silences it.
 void SetSpeakerFd(int fd);
 
-// Readable after SIGWINCH; TakeResize drains it and tells whether a resize came.
-int WakeFd();
+// Whether SIGWINCH came since the last call.
 bool TakeResize();
 
 // Marks the terminal restored (handlers then leave it alone) or in program mode again.

@@ -59,13 +59,9 @@ TerminalInput::Status TerminalInput::Read(int waitMs, std::vector<InputEvent>& e
     auto until = deadline;
     if (!pending_.empty()) until = std::min(until, PendingExpiry());
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Status::Lost;
-    }
-    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0) return Status::Woken;
+    pollfd fds[1] = {{fd_, POLLIN, 0}};
+    const int ready = poll(fds, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (ready < 0) return errno == EINTR ? Status::Woken : Status::Lost;
     if ((fds[0].revents & POLLNVAL) != 0) return Status::Lost;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       char buffer[4096];

@@ -16,15 +16,14 @@ class TerminalInput {
  public:
   enum class Status {
     Ready,  // events appended, or the wait ran out
-    Woken,  // the wake-up descriptor became readable first (the caller drains it)
+    Woken,  // a signal ended the wait first (the caller looks at what it changed)
     Lost,   // the terminal went away: a read gave end of file or EIO
   };
 
   static constexpr std::chrono::milliseconds kLoneEscWait{25};
   static constexpr std::chrono::milliseconds kSequenceWait{250};
 
-  // fd: the terminal; wakeFd: another descriptor that ends a wait, or -1.
-  explicit TerminalInput(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
+  explicit TerminalInput(int fd) : fd_(fd) {}
 
   // Appends what has arrived, waiting up to waitMs while nothing has; returns once at
   // least one event is there.
@@ -36,7 +35,6 @@ class TerminalInput {
   Clock::time_point PendingExpiry() const;
 
   int fd_;
-  int wakeFd_;
   std::string pending_;
   Clock::time_point lastByte_{};
 };

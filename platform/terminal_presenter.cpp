@@ -56,13 +56,36 @@ void ProgramModes(int fd) {
   tcsetattr(fd, TCSANOW, &modes);
 }
 
+// ncurses sizes its output buffer from the screen size it starts with, and writes whenever
+// the buffer fills. Starting it as a large screen (then resizing to the real one) gives a
+// buffer that holds any 80x25 frame, so a frame leaves in one write.
+screen* StartScreen(std::FILE* out, std::FILE* in) {
+  const char* lines = std::getenv("LINES");
+  const char* columns = std::getenv("COLUMNS");
+  const std::string savedLines = lines != nullptr ? lines : "";
+  const std::string savedColumns = columns != nullptr ? columns : "";
+  setenv("LINES", "200", 1);
+  setenv("COLUMNS", "300", 1);
+  screen* started = newterm(nullptr, out, in);
+  auto put = [](const char* name, bool had, const std::string& value) {
+    if (had) {
+      setenv(name, value.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  put("LINES", lines != nullptr, savedLines);
+  put("COLUMNS", columns != nullptr, savedColumns);
+  return started;
+}
+
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   ChooseLocale();
   out_ = fdopen(fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
   in_ = fdopen(fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
-  screen_ = (out_ != nullptr && in_ != nullptr) ? newterm(nullptr, out_, in_) : nullptr;
+  screen_ = (out_ != nullptr && in_ != nullptr) ? StartScreen(out_, in_) : nullptr;
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "Cannot use the terminal type \"%s\".\n", term != nullptr ? term : "");
@@ -82,7 +105,14 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
+  } else {
+    resize_term(kScreenRows, kScreenCols);
   }
+  // Until it has once come back from endwin, ncurses also flushes at every cursor move
+  // (several writes a frame); one round trip before the first frame ends that.
+  refresh();
+  endwin();
+  refresh();
 
   if (has_colors()) {
     start_color();
@@ -128,10 +158,15 @@ void TerminalPresenter::DrawCell(int row, int col, const Cell& cell) {
   mvadd_wch(row - 1, col - 1, &cc);  // the bottom-right cell reports ERR but is drawn
 }
 
-void TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell> pointer) {
+bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell> pointer) {
+  bool changed = !hasFrame_;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      frame_[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)] = screen.At(row, col);
+      Cell& cell = frame_[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+      if (cell != screen.At(row, col)) {
+        cell = screen.At(row, col);
+        changed = true;
+      }
     }
   }
   hasFrame_ = true;
@@ -139,6 +174,7 @@ void TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell
   cursorCol_ = std::min(screen.cursorCol(), kScreenCols);
   cursorVisible_ = screen.cursorVisible();
   pointer_ = pointer;
+  return changed;
 }
 
 void TerminalPresenter::ShowSizeRequest() {

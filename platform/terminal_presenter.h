@@ -34,8 +34,9 @@ class TerminalPresenter {
   // The terminfo strings a handler sends to leave: cursor normal, alternate screen off.
   const std::string& leaveModes() const { return leaveModes_; }
 
-  // Takes the frame the program presents, then draws it.
-  void Take(const TextScreen& screen, std::optional<PointerCell> pointer);
+  // Takes the frame the program presents (true when its cells differ from the last one);
+  // Show then draws it.
+  bool Take(const TextScreen& screen, std::optional<PointerCell> pointer);
   void Show();
   // After SIGWINCH: takes the new size and draws everything again.
   void Resize();

@@ -44,13 +44,18 @@ int DirectColour(Rgb c) {
   return packed < 8 ? 0x000100 : packed;
 }
 
-std::string ColourSgr(bool background, int ansi) {
+void AppendColourSgr(std::string& sgr, bool background, int ansi) {
   const int base = background ? (ansi < 8 ? 40 : 100) : (ansi < 8 ? 30 : 90);
-  return std::to_string(base + (ansi & 7));
+  sgr += ';';
+  sgr += std::to_string(base + (ansi & 7));
 }
 
-std::string RgbSgr(Rgb c) {
-  return std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
+void AppendRgbSgr(std::string& sgr, const char* select, Rgb c) {
+  sgr += select;
+  for (int part : {c.red, c.green, c.blue}) {
+    sgr += ';';
+    sgr += std::to_string(part);
+  }
 }
 
 }  // namespace
@@ -89,8 +94,14 @@ TerminalColours ColoursFor(ColourDepth depth, int dosFg, int dosBg) {
       return {AnsiColour(dosFg & 7), AnsiColour(dosBg & 7), dosFg >= 8, false};
     case ColourDepth::Sixteen:
       return {AnsiColour(dosFg), AnsiColour(dosBg), false, false};
-    case ColourDepth::Indexed256:
-      return {Nearest256(VgaRgb(dosFg)), Nearest256(VgaRgb(dosBg)), false, false};
+    case ColourDepth::Indexed256: {
+      static const std::array<int, 16> nearest = [] {
+        std::array<int, 16> table{};
+        for (int c = 0; c < 16; ++c) table[static_cast<std::size_t>(c)] = Nearest256(VgaRgb(c));
+        return table;
+      }();
+      return {nearest[static_cast<std::size_t>(dosFg)], nearest[static_cast<std::size_t>(dosBg)], false, false};
+    }
     case ColourDepth::Direct:
       return {DirectColour(VgaRgb(dosFg)), DirectColour(VgaRgb(dosBg)), false, false};
   }
@@ -105,18 +116,24 @@ std::string SgrFor(ColourDepth depth, int dosFg, int dosBg) {
       break;
     case ColourDepth::Eight:
     case ColourDepth::Sixteen:
-      sgr += ";" + ColourSgr(false, colours.fg) + ";" + ColourSgr(true, colours.bg);
+      AppendColourSgr(sgr, false, colours.fg);
+      AppendColourSgr(sgr, true, colours.bg);
       break;
     case ColourDepth::Indexed256:
-      sgr += ";38;5;" + std::to_string(colours.fg) + ";48;5;" + std::to_string(colours.bg);
+      sgr += ";38;5;";
+      sgr += std::to_string(colours.fg);
+      sgr += ";48;5;";
+      sgr += std::to_string(colours.bg);
       break;
     case ColourDepth::Direct:
-      sgr += ";38;2;" + RgbSgr(VgaRgb(dosFg)) + ";48;2;" + RgbSgr(VgaRgb(dosBg));
+      AppendRgbSgr(sgr, ";38;2", VgaRgb(dosFg));
+      AppendRgbSgr(sgr, ";48;2", VgaRgb(dosBg));
       break;
   }
   if (colours.bold) sgr += ";1";
   if (colours.reverse) sgr += ";7";
-  return sgr + "m";
+  sgr += 'm';
+  return sgr;
 }
 
 }  // namespace platform

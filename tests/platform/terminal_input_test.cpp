@@ -2,6 +2,8 @@
 #include "platform/terminal_input.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,11 +21,10 @@ class TerminalInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe2(terminal_, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(wake_, O_CLOEXEC), 0);
-    input_.emplace(terminal_[0], wake_[0]);
+    input_.emplace(terminal_[0]);
   }
   void TearDown() override {
-    for (int fd : {terminal_[0], terminal_[1], wake_[0], wake_[1]}) {
+    for (int fd : terminal_) {
       if (fd >= 0) close(fd);
     }
   }
@@ -47,7 +48,6 @@ class TerminalInputTest : public ::testing::Test {
   }
 
   int terminal_[2] = {-1, -1};
-  int wake_[2] = {-1, -1};
   std::optional<TerminalInput> input_;
 };
 
@@ -89,11 +89,19 @@ TEST_F(TerminalInputTest, KeysInOneReadArriveInOrder) {
   EXPECT_EQ(Read(0), (Keys{"a", "b", "\r", std::string("\0;", 2), std::string("\0Q", 2)}));
 }
 
-TEST_F(TerminalInputTest, WakeUpAndLostTerminal) {
-  ASSERT_EQ(write(wake_[1], "w", 1), 1);
-  EXPECT_EQ(Read(1000, Status::Woken), Keys{});
-  char drained;
-  ASSERT_EQ(read(wake_[0], &drained, 1), 1);
+void Ignore(int) {}
+
+TEST_F(TerminalInputTest, SignalEndsTheWaitAndLostTerminalIsReported) {
+  // SIGWINCH ends the wait this way; any caught signal will do.
+  struct sigaction action {};
+  action.sa_handler = &Ignore;
+  struct sigaction previous {};
+  sigaction(SIGALRM, &action, &previous);
+  itimerval timer{};
+  timer.it_value.tv_usec = 20000;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  EXPECT_EQ(Read(2000, Status::Woken), Keys{});
+  sigaction(SIGALRM, &previous, nullptr);
 
   Type("q");
   close(terminal_[1]);
