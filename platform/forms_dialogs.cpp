@@ -142,7 +142,7 @@ class Dialog {
       p.Fill(box_, ' ', attr);
       p.Frame(box_, FrameLine::Double, attr);
       if (!title_.empty()) {
-        const std::string caption = " " + title_.substr(0, static_cast<std::size_t>(box_.width - 4)) + " ";
+        const std::string caption = Spaced(std::string_view(title_).substr(0, static_cast<std::size_t>(box_.width - 4)));
         const int col = box_.left + (box_.width - static_cast<int>(caption.size())) / 2;
         p.Text(box_.top, col, caption,
                MakeAttr(forms_.Scheme(slot::kTitleText), forms_.Scheme(slot::kTitleBack)));

@@ -74,7 +74,7 @@ void DirList::Draw(Painter& painter, bool) const {
   const Rect r = ScreenRect();
   painter.Fill(r, ' ', Attr());
   const std::uint8_t attr = Attr();
-  painter.Text(r.top, r.left, " " + path_, MakeAttr(AttrBg(attr), AttrFg(attr)));
+  painter.Text(r.top, r.left + 1, path_, MakeAttr(AttrBg(attr), AttrFg(attr)));
 }
 
 DriveList::DriveList(Window& owner, ControlDesign design)
@@ -94,7 +94,7 @@ void DriveList::SetDrive(std::string_view drive) {
 void DriveList::Draw(Painter& painter, bool) const {
   const Rect r = ScreenRect();
   painter.Fill(r, ' ', Attr());
-  painter.Text(r.top, r.left, " " + drive(), Attr());
+  painter.Text(r.top, r.left + 1, drive(), Attr());
   painter.Put(r.top, r.right(), 25, Attr());
 }
 

@@ -22,6 +22,15 @@ Rect Rect::Intersect(const Rect& other) const {
   return Rect{t, l, b - t + 1, r - l + 1};
 }
 
+std::string Spaced(std::string_view text) {
+  std::string spaced;
+  spaced.reserve(text.size() + 2);
+  spaced += ' ';
+  spaced += text;
+  spaced += ' ';
+  return spaced;
+}
+
 Rect WithShadow(const Rect& box) { return Rect{box.top, box.left, box.height + 1, box.width + 2}; }
 
 Painter::Painter(TextScreen& screen, Rect clip)

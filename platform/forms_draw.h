@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,5 +72,8 @@ class SavedArea {
 
 // The rectangle of a box with its drop shadow.
 Rect WithShadow(const Rect& box);
+
+// A caption as it stands in a border: a blank either side.
+std::string Spaced(std::string_view text);
 
 }  // namespace platform

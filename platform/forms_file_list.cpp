@@ -200,7 +200,8 @@ void FileList::Draw(Painter& painter, bool) const {
   for (int i = 0; i < Rows(); ++i) {
     const int index = topIndex_ + i;
     if (index >= ListCount()) break;
-    std::string line = " " + entries_[static_cast<std::size_t>(index)];
+    std::string line(1, ' ');
+    line += entries_[static_cast<std::size_t>(index)];
     line.resize(nameWidth, ' ');
     painter.Text(r.top + i, r.left, line, index == listIndex_ ? highlight : attr);
   }

@@ -164,7 +164,7 @@ void Window::Draw(Painter& painter) const {
     // The caption, centred between the title-bar buttons, with a blank either side.
     const int room = right - left;
     if (!caption_.empty() && room >= 3) {
-      const std::string title = " " + caption_.substr(0, static_cast<std::size_t>(room - 2)) + " ";
+      const std::string title = Spaced(std::string_view(caption_).substr(0, static_cast<std::size_t>(room - 2)));
       const int col = left + (room - static_cast<int>(title.size())) / 2;
       painter.Text(outer.top, col, title, MakeAttr(s.Get(slot::kTitleText), s.Get(slot::kTitleBack)));
     }
