@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 // How long a poll that found nothing waits on the terminal: long enough that busy polls
 // idle the host, short enough that nobody notices.
-constexpr int kPollWaitMs = 10;
+constexpr int kPollWaitMs = 20;
 
 // Where the interrupt table points interrupt 33h: a driver's entry when one is installed,
 // else the BIOS's dummy handler, an IRET followed by a zero byte.
