@@ -157,6 +157,29 @@ TEST(MsgBox, TheBoxIsCentredWithAShadowAndThePointerShownWhileItWaits) {
   EXPECT_FALSE(m.pc().mouse.VisiblePointer().has_value()) << "show count back where it was";
 }
 
+TEST(MsgBox, ShadowAndThreeDimensionalButtonsFollowTheirSlots) {
+  for (const int on : {0, 1}) {
+    FormsMachine m;
+    m.pc().forms.SetScheme(3, on);
+    m.pc().forms.SetScheme(15, on);
+    m.console.PushAction([&m, on] {
+      const platform::TextScreen& s = m.pc().screen;
+      int shadowCells = 0;
+      int buttonShades = 0;
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+          if (s.At(row, col).attr == platform::MakeAttr(8, 0)) ++shadowCells;
+          if (s.At(row, col).ch == 0xdf) ++buttonShades;
+        }
+      }
+      EXPECT_EQ(shadowCells > 0, on == 1) << ScreenPicture(s);
+      EXPECT_EQ(buttonShades > 0, on == 1);
+    });
+    m.console.PushKey(kEnter);
+    m.pc().forms.MsgBox("Shadows", 0, "");
+  }
+}
+
 TEST(MsgBox, PutsBackWhatWasBeneathAndTheCursor) {
   FormsMachine m;
   platform::TextScreen& s = m.pc().screen;
@@ -201,6 +224,9 @@ TEST(InputBox, EveryWayOfAnswering) {
       {"letters go into the field", {Key("o"), Key("c"), Key(kEnter)}, "oc"},
       {"Tab to OK", {Key("a"), Key(kTab), Key(kEnter)}, "a"},
       {"Tab to Cancel", {Key("a"), Key(kTab), Key(kTab), Key(kEnter)}, ""},
+      {"Shift+Tab to Cancel", {Key("a"), Key(kShiftTab), Key(kEnter)}, ""},
+      {"Tab round to the field", {Key("a"), Key(kTab), Key(kTab), Key(kTab), Key("b"), Key(kEnter)}, "ab"},
+      {"the arrows move between the buttons", {Key("a"), Key(kTab), Key(kRight), Key(kEnter)}, ""},
       {"C on a button is Cancel", {Key("a"), Key(kTab), Key("c")}, ""},
       {"O on a button is OK", {Key("a"), Key(kTab), Key("O")}, "a"},
       {"OK by the mouse", {Key("a"), Click("OK")}, "a"},
