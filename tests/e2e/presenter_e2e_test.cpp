@@ -135,10 +135,14 @@ TEST(Presenter, EscArrivesPromptlyAndMouseReportsNeverAsKeys) {
   EXPECT_EQ(pointer.bg.index, Nearest256(VgaRgb(9)));
 }
 
-TEST(Presenter, NoMouseReportingWhenTurnedOff) {
-  Demo demo(WithEnv("LUMAVEX_MOUSE", "0"));
-  demo.Ready();
-  EXPECT_FALSE(demo.mouseReporting());
+TEST(Presenter, NoMouseReportingWhenTurnedOffOrOnTheLinuxConsole) {
+  for (const auto& [name, value] : {std::pair{"LUMAVEX_MOUSE", "0"}, std::pair{"TERM", "linux"}}) {
+    SCOPED_TRACE(std::string(name) + "=" + value);
+    Demo demo(WithEnv(name, value));
+    demo.Ready();
+    EXPECT_FALSE(demo.mouseReporting());
+    EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");
+  }
 }
 
 TEST(Presenter, NormalEndRestoresModesAndLeavesTheSignOffAboveThePrompt) {
