@@ -120,6 +120,7 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
     // Pair 0 is light grey on black, so terminals with only 64 pairs hold all 64.
     const TerminalColours grey = ColoursFor(depth_, 7, 0);
     assume_default_colors(grey.fg, grey.bg);
+    pairs_.emplace(std::pair{grey.fg, grey.bg}, short{0});
   }
   reportsMouse_ = !Capability("kmous").empty();
   leaveModes_ = Capability("cnorm") + Capability("rmcup");
@@ -140,9 +141,15 @@ void TerminalPresenter::MakeAttr(std::uint8_t attr) {
   if (colours.bold) bits |= A_BOLD;
   if (colours.reverse) bits |= A_REVERSE;
   short pair = 0;
-  if (depth_ != ColourDepth::Mono && attr != platform::MakeAttr(7, 0)) {
-    if (nextPair_ < COLOR_PAIRS && init_extended_pair(nextPair_, colours.fg, colours.bg) == OK) {
+  if (depth_ != ColourDepth::Mono) {
+    // Pairs go by terminal colours: on 8 colours many attributes share one.
+    const auto key = std::pair{colours.fg, colours.bg};
+    const auto found = pairs_.find(key);
+    if (found != pairs_.end()) {
+      pair = found->second;
+    } else if (nextPair_ < COLOR_PAIRS && init_extended_pair(nextPair_, colours.fg, colours.bg) == OK) {
       pair = static_cast<short>(nextPair_++);
+      pairs_.emplace(key, pair);
     }
   }
   attrBits_[attr] = bits;

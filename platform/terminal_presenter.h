@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/terminal_last_frame.h"
@@ -81,7 +83,9 @@ class TerminalPresenter {
   bool repaint_ = true;
   bool small_ = false;
 
-  // Per attribute byte: made yet, its ncurses attributes and colour pair.
+  // Colour pairs by terminal colours (fg, bg), and per attribute byte: made yet, its ncurses
+  // attributes and colour pair.
+  std::map<std::pair<int, int>, short> pairs_;
   std::array<bool, 256> attrMade_{};
   std::array<unsigned, 256> attrBits_{};
   std::array<short, 256> attrPair_{};

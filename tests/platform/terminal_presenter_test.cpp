@@ -20,8 +20,10 @@ using platform::TextScreen;
 
 class TerminalPresenterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TERM", "xterm-256color", 1);
+  void SetUp() override { Open("xterm-256color"); }
+  void TearDown() override { Close(); }
+  void Open(const char* term) {
+    setenv("TERM", term, 1);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -30,7 +32,7 @@ class TerminalPresenterTest : public ::testing::Test {
     console_ = std::make_unique<TerminalConsole>(slave_, slave_);
     Written();
   }
-  void TearDown() override {
+  void Close() {
     console_.reset();
     close(master_);
     close(slave_);
@@ -102,6 +104,26 @@ TEST_F(TerminalPresenterTest, FileBytesNeverReachTheTerminalRaw) {
   EXPECT_NE(bytes.find("←[31m"), std::string::npos);  // 27 drawn as its arrow
   EXPECT_NE(bytes.find("⌂"), std::string::npos);
   EXPECT_NE(bytes.find("¢"), std::string::npos);  // 9B
+}
+
+TEST_F(TerminalPresenterTest, EveryAttributeKeepsItsColoursOnAnEightColourTerminal) {
+  Close();
+  Open("xterm");  // 8 colours, 64 pairs for 256 attributes
+  TextScreen screen;
+  for (int attr = 0; attr < 256; ++attr) {
+    if (attr == 0xE4) continue;
+    screen.Locate(1 + attr / 80, 1 + attr % 80);
+    screen.Color(attr & 15, attr >> 4);
+    screen.Print("x", false);
+  }
+  Present(screen);
+  // Red on yellow, the last attribute to come: red (ANSI 1) on brown's ANSI 3.
+  screen.Locate(10, 1);
+  screen.Color(4, 14);
+  screen.Print("y", false);
+  const std::string bytes = Present(screen);
+  EXPECT_NE(bytes.find("\x1b[31m"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[43m"), std::string::npos) << bytes;
 }
 
 }  // namespace
