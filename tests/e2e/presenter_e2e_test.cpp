@@ -2,6 +2,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "e2e/vterm_terminal.h"
@@ -88,6 +90,44 @@ TEST(Presenter, EightColourTerminalShowsBrightForegroundsBoldAndBackgroundsByLow
   EXPECT_TRUE(asFg.bold);
   EXPECT_EQ(asFg.bg.index, 3);  // 15 - 9 = 6, brown, is ANSI yellow
   EXPECT_EQ(asBg.bg.index, 4);
+}
+
+// A direct-colour terminal description of our own, compiled for the test: xterm-256color
+// that takes 24-bit colours.
+std::string DirectColourTerminfo() {
+  const std::string dir = ::testing::TempDir() + "lumavex-terminfo";
+  const std::string source = dir + ".src";
+  std::FILE* file = std::fopen(source.c_str(), "w");
+  if (file == nullptr) return {};
+  std::fputs(
+      "lumavex-direct|xterm-256color with direct colour,\n"
+      "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+      "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+      "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+      "\tuse=xterm-256color,\n",
+      file);
+  std::fclose(file);
+  const std::string command = "tic -x -o '" + dir + "' '" + source + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? dir : std::string();
+}
+
+TEST(Presenter, DirectColourTerminalGetsExactVgaColours) {
+  const std::string terminfo = DirectColourTerminfo();
+  ASSERT_FALSE(terminfo.empty()) << "tic could not compile the test terminal";
+  e2e::TerminalOptions options = WithEnv("TERM", "lumavex-direct");
+  options.env.emplace_back("TERMINFO", terminfo);
+  Demo demo(options);
+  demo.Ready();
+  for (int c = 1; c < 16; ++c) {  // black is sent as 0x000100, which no palette index names
+    SCOPED_TRACE("colour " + std::to_string(c));
+    const platform::Rgb vga = VgaRgb(c);
+    const std::uint32_t rgb = (std::uint32_t{vga.red} << 16) | (std::uint32_t{vga.green} << 8) | vga.blue;
+    const e2e::ScreenCell asFg = demo.Cell(9, 1 + 2 * c);
+    const e2e::ScreenCell asBg = demo.Cell(10, 1 + 2 * c);
+    EXPECT_EQ(asFg.fg.index, -1);
+    EXPECT_EQ(asFg.fg.rgb(), rgb);
+    EXPECT_EQ(asBg.bg.rgb(), rgb);
+  }
 }
 
 TEST(Presenter, SmallTerminalAsksForItsSizeAndRepaintsWhenItGrows) {
