@@ -13,11 +13,12 @@ seconds() {
   printf '%.4f' "$best"
 }
 
-# A value of one benchmark of ours: its real time in seconds, or a named counter.
+# A value of one benchmark of ours: its real time in seconds, or a named counter. The name
+# may leave out the suffixes Google Benchmark adds for fixed iterations and real time.
 #   bench_value FILTER            -> seconds per iteration
 #   bench_value FILTER COUNTER    -> the counter's value
 bench_value() {
-  "$BENCH_BIN" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
+  "$BENCH_BIN" --benchmark_filter="^$1(/iterations:[0-9]+)?(/real_time)?\$" --benchmark_format=json 2>/dev/null |
     python3 -c '
 import json, sys
 name = sys.argv[1] if len(sys.argv) > 1 else ""
