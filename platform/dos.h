@@ -76,7 +76,9 @@ class Dos {
   // The entries of a folder matching a DOS pattern ("" = "*.*"), chosen by the mask as DOS's
   // directory search chooses them: files that are not hidden always (read-only and archive
   // ones too), hidden files with kHidden, folders with kDirectory ("." and ".." never). The
-  // order is the folder's, unsorted.
+  // read-only bit costs a host lookup per file, so entries carry it only when the mask has
+  // kReadOnly; a caller that takes read-only files like the others leaves it out. The order
+  // is the folder's, unsorted.
   std::vector<DirEntry> List(std::string_view dosFolder, std::string_view pattern,
                              int attributeMask) const;
   // A normal file (not hidden, not system, not a directory) by name or pattern in the

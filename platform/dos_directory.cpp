@@ -22,21 +22,22 @@ bool IsHidden(const std::string& hostName) { return !hostName.empty() && hostNam
 bool HasPatternCharacter(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // The pattern of a listing as DOS matches it ("" is every name).
-std::string PatternOf(std::string_view pattern) {
-  if (pattern.empty()) return "*.*";
+dosnames::Pattern PatternOf(std::string_view pattern) {
+  if (pattern.empty()) return dosnames::Pattern("*.*");
   const dosnames::TypedName typed = dosnames::CanonicalName(pattern);
   if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
-  return typed.name;
+  return dosnames::Pattern(typed.name);
 }
 
 }  // namespace
 
 std::vector<NormalFile> Dos::State::NormalFiles(const std::string& hostFolder, const std::string& pattern) const {
   const FolderListing listing = ReadFolder(hostFolder);
+  const dosnames::Pattern mask(pattern);
   std::vector<NormalFile> matches;
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
     if (listing.kinds[i] != EntryKind::File || IsHidden(listing.hostNames[i])) continue;
-    if (!dosnames::MatchesPattern(listing.dosNames[i], pattern)) continue;
+    if (!mask.Matches(listing.dosNames[i])) continue;
     matches.push_back({listing.dosNames[i], Dos::State::Join(hostFolder, {listing.hostNames[i]})});
   }
   std::sort(matches.begin(), matches.end(),
@@ -57,18 +58,20 @@ std::vector<NormalFile> Dos::State::NormalFilesNamed(std::string_view name) cons
 std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pattern, int attributeMask) const {
   const ResolvedPath folder = state_->Resolve(dosFolder);
   if (!folder.exists || folder.kind != EntryKind::Directory) Raise(err::kPathNotFound);
-  const std::string mask = PatternOf(pattern);
-  const FolderListing listing = state_->ReadFolder(folder.hostPath);
-  const int dirFd = ::open(folder.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const dosnames::Pattern mask = PatternOf(pattern);
+  FolderListing listing = state_->ReadFolder(folder.hostPath);
+  const bool readOnlyBit = (attributeMask & attr::kReadOnly) != 0;
+  const int dirFd = readOnlyBit ? ::open(folder.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   std::vector<DirEntry> entries;
+  entries.reserve(listing.hostNames.size());
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
-    const std::string& hostName = listing.hostNames[i];
+    std::string& hostName = listing.hostNames[i];
     const EntryKind kind = listing.kinds[i];
     if (kind == EntryKind::Other) continue;  // devices, pipes, sockets, broken links
     const bool hidden = IsHidden(hostName);
     if (hidden && (attributeMask & attr::kHidden) == 0) continue;
     if (kind == EntryKind::Directory && (attributeMask & attr::kDirectory) == 0) continue;
-    if (!dosnames::MatchesPattern(listing.dosNames[i], mask)) continue;
+    if (!mask.Matches(listing.dosNames[i])) continue;
     int attributes = hidden ? attr::kHidden : 0;
     if (kind == EntryKind::Directory) {
       attributes |= attr::kDirectory;
@@ -79,7 +82,7 @@ std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pat
         attributes |= attr::kReadOnly;
       }
     }
-    entries.push_back({listing.dosNames[i], hostName, attributes});
+    entries.push_back({std::move(listing.dosNames[i]), std::move(listing.hostNames[i]), attributes});
   }
   if (dirFd >= 0) ::close(dirFd);
   return entries;

@@ -18,17 +18,21 @@ namespace {
 constexpr int kHighestNumber = 255;
 
 struct TextSink {
-  std::string text;
+  std::string& text;
   void Append(const char* p, std::size_t n) { text.append(p, n); }
 };
 
-// Keeps only the columns from `from` on, at most `count` of them, and counts the rest.
-struct WindowSink {
-  WindowSink(std::int64_t from, std::int64_t last) : first(from), limit(last) {}
-  std::int64_t first;  // 0-based
-  std::int64_t limit;  // one past the last column kept
+struct LengthSink {
   std::int64_t length = 0;
-  std::string text;
+  void Append(const char*, std::size_t n) { length += static_cast<std::int64_t>(n); }
+};
+
+// Keeps only the columns from `first` (0-based) up to `limit`, and counts them all.
+struct WindowSink {
+  std::int64_t first;
+  std::int64_t limit;
+  std::string& text;
+  std::int64_t length = 0;
   void Append(const char* p, std::size_t n) {
     const std::int64_t begin = length;
     length += static_cast<std::int64_t>(n);
@@ -39,7 +43,11 @@ struct WindowSink {
 };
 
 std::string NumberText(long value) {
-  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<unsigned long>(value) : value) + " ";
+  const unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(std::to_string(magnitude));
+  text.push_back(' ');
+  return text;
 }
 
 }  // namespace
@@ -121,7 +129,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (file->fd < 0) RaiseErrno(errno, op);
       struct stat st;
       if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) Raise(err::kPathFileAccessError);
-      file->reader = std::make_unique<LineReader>(file->fd, file->hostPath, state_->injector);
+      file->reader.emplace(file->fd, file->hostPath, state_->injector);
       break;
     }
     case OpenMode::Output:
@@ -187,18 +195,28 @@ bool Dos::Eof(int number) {
 std::string Dos::LineInput(int number) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
-  TextSink sink;
+  std::string text;
+  TextSink sink{text};
   file.reader->ReadLine(sink);
-  return std::move(sink.text);
+  return text;
 }
 
 Dos::LineWindow Dos::ReadLineWindow(int number, std::int64_t from, int count) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
+  LineWindow window;
+  if (count <= 0) {
+    // Only the length: the line index skips its lines this way.
+    LengthSink sink;
+    file.reader->ReadLine(sink);
+    window.length = sink.length;
+    return window;
+  }
   const std::int64_t first = std::max<std::int64_t>(from, 1) - 1;
-  WindowSink sink(first, first + std::max(count, 0));
+  WindowSink sink{first, first + count, window.text};
   file.reader->ReadLine(sink);
-  return {std::move(sink.text), sink.length};
+  window.length = sink.length;
+  return window;
 }
 
 std::int32_t Dos::Position(int number) const {

@@ -1,16 +1,14 @@
-// The line reading of sequential input files: a 64 KiB buffer over the host file, scanned a
-// run of ordinary bytes at a time. A CR ends a line and takes a following LF with it; an LF
-// stays in the text, and so does a CR right after it; NULs are dropped; byte 26 ends the text.
+// The line reading of sequential input files: a 64 KiB buffer over the host file with a bit
+// for every byte that needs a look of its own (NUL, LF, CR, 26), made once per read with the
+// widest vector compare the CPU has, so a line costs a bit scan or two and one copy of its text.
+// A CR ends a line and takes a following LF with it; an LF stays in the text, and so does a
+// CR right after it; NULs are dropped; byte 26 ends the text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/errors.h"
 
@@ -20,6 +18,10 @@ class FaultInjector;
 
 class LineReader {
  public:
+  // Sets bit i of the words for every NUL, LF, CR or byte 26 at p[i] (and perhaps for other
+  // control bytes), for n bytes; the bits of the last word past n are left as they come.
+  using Classifier = void (*)(const char* p, std::size_t n, std::uint64_t* words);
+
   // Reads `fd` from its offset 0; the injector is asked before every host read.
   LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector);
 
@@ -43,74 +45,73 @@ class LineReader {
   static constexpr char kCtrlZ = 26;
 
   bool Fill();  // false at the physical end
-  static const char* FindSpecial(const char* p, const char* end);
+  // The buffer index of the first marked byte at or after `from`, or len_.
+  std::size_t NextSpecial(std::size_t from) const {
+    std::size_t word = from >> 6;
+    std::uint64_t bits = specials_[word] & (~std::uint64_t{0} << (from & 63));
+    const std::size_t words = (len_ + 63) >> 6;
+    while (bits == 0) {
+      if (++word >= words) return len_;
+      bits = specials_[word];
+    }
+    const std::size_t at = (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+    return at < len_ ? at : len_;
+  }
+  static const Classifier Classify;
 
   int fd_;
   const std::string& hostPath_;
   FaultInjector* const& injector_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<std::uint64_t[]> specials_;  // a bit per buffer byte
   std::int64_t bufferStart_ = 0;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
 };
 
-// The first NUL, LF, CR or byte 26 in [p, end), or end.
-inline const char* LineReader::FindSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i eof = _mm_set1_epi8(kCtrlZ);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, eof)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  for (; p != end; ++p) {
-    const char c = *p;
-    if (c == 0 || c == 10 || c == 13 || c == kCtrlZ) return p;
-  }
-  return end;
-}
-
 template <class Sink>
 void LineReader::ReadLine(Sink& sink) {
+  // The common line first: text, then CR LF, all in the buffer.
+  if (pos_ < len_) {
+    const std::size_t special = NextSpecial(pos_);
+    if (special + 1 < len_ && buffer_[special] == 13 && buffer_[special + 1] == 10) {
+      if (special != pos_) sink.Append(buffer_.get() + pos_, special - pos_);
+      pos_ = special + 2;
+      return;
+    }
+  }
   bool afterTextLf = false;  // the last text byte was an LF (NULs do not count)
   for (;;) {
     if (pos_ == len_ && !Fill()) return;
-    const char* start = buffer_.get() + pos_;
-    const char* end = buffer_.get() + len_;
-    const char* special = FindSpecial(start, end);
-    if (special != start) {
-      sink.Append(start, static_cast<std::size_t>(special - start));
+    const std::size_t special = NextSpecial(pos_);
+    if (special != pos_) {
+      sink.Append(buffer_.get() + pos_, special - pos_);
       afterTextLf = false;
-      pos_ += static_cast<std::size_t>(special - start);
-      if (special == end) continue;
+      pos_ = special;
+      if (special == len_) continue;
     }
-    switch (*special) {
+    const char* at = buffer_.get() + special;
+    if (*at == kCtrlZ) return;  // the text ends before it
+    ++pos_;
+    switch (*at) {
       case 0:
-        ++pos_;
         break;
       case 10:
-        sink.Append(special, 1);
+        sink.Append(at, 1);
         afterTextLf = true;
-        ++pos_;
         break;
       case 13:
-        ++pos_;
         if (afterTextLf) {
-          sink.Append(special, 1);
+          sink.Append(at, 1);
           afterTextLf = false;
           break;
         }
         if ((pos_ < len_ || Fill()) && buffer_[pos_] == 10) ++pos_;
         return;
-      default:  // byte 26: the text ends before it
-        return;
+      default:  // another control byte, marked on the way: text
+        sink.Append(at, 1);
+        afterTextLf = false;
+        break;
     }
   }
 }

@@ -22,28 +22,23 @@ bool Allowed(char c) {
 
 bool AllAllowed(std::string_view text) { return std::all_of(text.begin(), text.end(), Allowed); }
 
-// The 11-character blank-padded form of a name or pattern part: `*` fills the rest with `?`.
-void PadPart(std::string_view part, std::size_t width, std::string& out) {
-  std::size_t written = 0;
-  for (char c : part) {
-    if (written == width) break;
-    if (c == '*') {
-      out.append(width - written, '?');
-      written = width;
-      break;
-    }
-    out.push_back(c);
-    ++written;
-  }
-  out.append(width - written, ' ');
-}
-
-std::string Padded(std::string_view name) {
-  std::string out;
-  out.reserve(11);
+// The 11-character blank-padded form of a name or pattern: `*` fills the rest of its part
+// with `?`.
+std::array<char, 11> Padded(std::string_view name) {
+  std::array<char, 11> out;
+  out.fill(' ');
   const std::size_t dot = name.find('.');
-  PadPart(name.substr(0, dot), 8, out);
-  PadPart(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), 3, out);
+  const auto pad = [&out](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + i), out.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
+        return;
+      }
+      out[at + i] = part[i];
+    }
+  };
+  pad(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) pad(name.substr(dot + 1), 8, 3);
   return out;
 }
 
@@ -73,15 +68,20 @@ AliasParts SplitForAlias(std::string_view hostName) {
   AliasParts parts;
   parts.base = AliasPart(name.substr(0, dot), 6);
   if (dot != std::string_view::npos) parts.ext = AliasPart(name.substr(dot + 1), 3);
-  if (parts.base.empty()) parts.base = "_";
+  if (parts.base.empty()) parts.base.assign(1, '_');
   return parts;
 }
 
 std::string AliasCandidate(const AliasParts& parts, unsigned n) {
   const std::string digits = std::to_string(n);
   const std::size_t keep = std::min(parts.base.size(), 8 - 1 - digits.size());
-  std::string alias = parts.base.substr(0, keep) + "~" + digits;
-  if (!parts.ext.empty()) alias += "." + parts.ext;
+  std::string alias(parts.base, 0, keep);
+  alias.push_back('~');
+  alias.append(digits);
+  if (!parts.ext.empty()) {
+    alias.push_back('.');
+    alias.append(parts.ext);
+  }
   return alias;
 }
 
@@ -123,17 +123,27 @@ TypedName CanonicalName(std::string_view component) {
   // DOS cuts an over-long base or extension without a word.
   if (base.size() > 8) base.resize(8);
   if (ext.size() > 3) ext.resize(3);
-  return {pattern ? Typed::Pattern : Typed::Name, ext.empty() ? base : base + "." + ext};
+  if (!ext.empty()) {
+    base.push_back('.');
+    base.append(ext);
+  }
+  return {pattern ? Typed::Pattern : Typed::Name, std::move(base)};
 }
 
-bool MatchesPattern(std::string_view dosName, std::string_view pattern) {
-  const std::string name = Padded(dosName);
-  const std::string mask = Padded(pattern);
+Pattern::Pattern(std::string_view pattern) : mask_(Padded(pattern)) {
+  all_ = std::all_of(mask_.begin(), mask_.end(), [](char c) { return c == '?'; });
+}
+
+bool Pattern::Matches(std::string_view dosName) const {
+  if (all_) return true;
+  const std::array<char, 11> name = Padded(dosName);
   for (std::size_t i = 0; i < 11; ++i) {
-    if (mask[i] != '?' && mask[i] != name[i]) return false;
+    if (mask_[i] != '?' && mask_[i] != name[i]) return false;
   }
   return true;
 }
+
+bool MatchesPattern(std::string_view dosName, std::string_view pattern) { return Pattern(pattern).Matches(dosName); }
 
 bool KeepsOwnName(std::string_view hostName) { return IsShortName(Upper(hostName)); }
 
@@ -144,6 +154,10 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
   owner.reserve(count);
   std::vector<std::size_t> aliased;
   for (std::size_t i = 0; i < count; ++i) {
+    if (hostNames[i].size() > 12) {  // too long for 8.3: no need to look closer
+      aliased.push_back(i);
+      continue;
+    }
     std::string upper = Upper(hostNames[i]);
     if (!IsShortName(upper)) {
       aliased.push_back(i);
@@ -169,9 +183,13 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
   // The next N to try for each base and extension, so that a folder of many similar long
   // names costs one probe per name instead of a search from ~1 each time.
   std::unordered_map<std::string, unsigned> nextNumber;
+  nextNumber.reserve(aliased.size());
   for (std::size_t index : aliased) {
     const AliasParts parts = SplitForAlias(hostNames[index]);
-    unsigned& n = nextNumber[parts.base + "." + parts.ext];
+    std::string key = parts.base;
+    key.push_back('.');
+    key.append(parts.ext);
+    unsigned& n = nextNumber[key];
     if (n == 0) n = 1;
     std::string alias = AliasCandidate(parts, n);
     while (!taken.insert(alias).second) alias = AliasCandidate(parts, ++n);

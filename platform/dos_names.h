@@ -3,6 +3,7 @@
 // host name of a folder a unique DOS name, the same one for the same folder content.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,16 @@ TypedName CanonicalName(std::string_view component);
 
 // DOS's directory-search match: name and pattern in their 11-character blank-padded form,
 // `?` matching any character (a padding blank too) and `*` filling its part with `?`.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern);
+  bool Matches(std::string_view dosName) const;
+  bool MatchesAll() const { return all_; }
+
+ private:
+  std::array<char, 11> mask_;
+  bool all_;
+};
 bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
 // The DOS names of a folder's host names, index for index: a host name that is an 8.3 name

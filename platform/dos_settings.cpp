@@ -16,10 +16,10 @@ std::optional<std::string> Variable(const std::string& name) {
 }
 
 std::string DefaultDriveC() {
-  const std::optional<std::string> data = Variable("XDG_DATA_HOME");
-  if (data && !data->empty()) return *data + "/lumavex/drive_c";
-  const std::optional<std::string> home = Variable("HOME");
-  if (home && !home->empty()) return *home + "/.local/share/lumavex/drive_c";
+  std::optional<std::string> data = Variable("XDG_DATA_HOME");
+  if (data && !data->empty()) return data->append("/lumavex/drive_c");
+  std::optional<std::string> home = Variable("HOME");
+  if (home && !home->empty()) return home->append("/.local/share/lumavex/drive_c");
   return "";
 }
 
@@ -29,19 +29,22 @@ DosSettings DosSettings::FromEnvironment() {
   DosSettings settings;
   for (int i = 0; i < 26; ++i) {
     const char letter = static_cast<char>('A' + i);
-    if (const std::optional<std::string> folder = Variable(std::string("LUMAVEX_DRIVE_") + letter)) {
+    std::string name = "LUMAVEX_DRIVE_";
+    name.push_back(letter);
+    if (const std::optional<std::string> folder = Variable(name)) {
       settings.driveFolders[i] = *folder;
     } else if (letter == 'C') {
       settings.driveFolders[i] = DefaultDriveC();
     } else if (letter == 'Z') {
-      settings.driveFolders[i] = "/";
+      settings.driveFolders[i].assign(1, '/');  // the host root
     }
   }
   const std::optional<std::string> printer = Variable("LUMAVEX_LPT1");
   if (printer && !printer->empty()) {
     settings.lpt1 = *printer;
   } else if (!settings.driveFolders[2].empty()) {
-    settings.lpt1 = settings.driveFolders[2] + "/lpt1.prn";
+    settings.lpt1 = settings.driveFolders[2];
+    settings.lpt1.append("/lpt1.prn");
   }
   return settings;
 }

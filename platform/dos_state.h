@@ -54,7 +54,7 @@ struct OpenFile {
   OpenMode mode = OpenMode::Input;
   int fd = -1;
   std::string hostPath;
-  std::unique_ptr<LineReader> reader;  // Input
+  std::optional<LineReader> reader;    // Input
   std::unique_ptr<Printer> printer;    // the "LPT1" device
   int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
   bool shortRead = false;              // Binary: the last Get came up short

@@ -59,9 +59,10 @@ TEST_F(Folder, ListChoosesByAttributeMask) {
   EXPECT_EQ(Names(dos.List("C:\\", "*.*", everyFile)),
             (std::map<std::string, int>{{"README.TXT", a}, {"README~1.TXT", a}, {"HIDDEN~1", a | attr::kHidden},
                                         {"RO.TXT", a | attr::kReadOnly}, {"NOTES", a}}));
+  // Without kReadOnly the read-only file comes like the others, its bit not looked up.
   EXPECT_EQ(Names(dos.List("C:\\", "*.*", 0)),
-            (std::map<std::string, int>{{"README.TXT", a}, {"README~1.TXT", a}, {"RO.TXT", a | attr::kReadOnly}, {"NOTES", a}}));
-  EXPECT_EQ(Names(dos.List("c:", "*.TXT", attr::kDirectory)),
+            (std::map<std::string, int>{{"README.TXT", a}, {"README~1.TXT", a}, {"RO.TXT", a}, {"NOTES", a}}));
+  EXPECT_EQ(Names(dos.List("c:", "*.TXT", attr::kDirectory | attr::kReadOnly)),
             (std::map<std::string, int>{{"README.TXT", a}, {"README~1.TXT", a}, {"RO.TXT", a | attr::kReadOnly}}));
   EXPECT_EQ(Names(dos.List("C:\\", "S*", attr::kDirectory)), (std::map<std::string, int>{{"SUB", attr::kDirectory}}));
   EXPECT_EQ(Names(dos.List("C:\\SUB\\", "", 0)), (std::map<std::string, int>{}));

@@ -48,6 +48,7 @@ const std::vector<Case>& Cases() {
       {"Ctrl-Z right after a line end", Bytes({'a', 13, 10, 26}), {{"a", 4}}},
       {"empty lines", "\r\n\r\n", {{"", 3}, {"", 5}}},
       {"bytes above 127 kept", "\xB3\xC4\xFF\r\n", {{"\xB3\xC4\xFF", 6}}},
+      {"other control bytes are text", Bytes({'a', 9, 'b', 12, 27, 1, 25, 13, 10}), {{Bytes({'a', 9, 'b', 12, 27, 1, 25}), 10}}},
   };
   return cases;
 }

@@ -1,0 +1,83 @@
+// The DOS layer's figures over fixtures that bench/cases/dos.sh makes in $WORK/dos: scanning
+// a 100 MB file of CR LF lines for line starts, listing and aliasing a folder of 100,000
+// files, and the peak memory while reading a 1 GiB line that has no line end.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Drive C on a fixture folder of $WORK/dos, or nothing when it was not made.
+std::optional<platform::DosSettings> DriveOn(const char* folder) {
+  const char* work = std::getenv("WORK");
+  if (work == nullptr || *work == '\0') return std::nullopt;
+  const fs::path path = fs::path(work) / "dos" / folder;
+  if (!fs::is_directory(path)) return std::nullopt;
+  platform::DosSettings settings;
+  settings.driveFolders['C' - 'A'] = path.string();
+  return settings;
+}
+
+// One pass of the line index: the position of every line start, the lines read and dropped.
+void BM_DosLineScan(benchmark::State& state) {
+  const auto settings = DriveOn("scan");
+  if (!settings) return state.SkipWithError("no $WORK/dos/scan (bench/cases/dos.sh makes it)");
+  platform::Dos dos(*settings);
+  std::vector<std::int32_t> starts;
+  for (auto _ : state) {
+    starts.clear();
+    dos.Open("LINES.TXT", platform::OpenMode::Input, 1);
+    while (!dos.Eof(1)) {
+      starts.push_back(dos.Position(1));
+      dos.ReadLineWindow(1, 1, 0);
+    }
+    dos.Close(1);
+    benchmark::DoNotOptimize(starts.data());
+  }
+  state.counters["lines"] = static_cast<double>(starts.size());
+}
+BENCHMARK(BM_DosLineScan)->Unit(benchmark::kMillisecond);
+
+void BM_DosListFolder(benchmark::State& state) {
+  const auto settings = DriveOn("list");
+  if (!settings) return state.SkipWithError("no $WORK/dos/list (bench/cases/dos.sh makes it)");
+  platform::Dos dos(*settings);
+  // The file list's mask: every file, read-only ones like the others.
+  const int everyFile = platform::attr::kHidden | platform::attr::kSystem | platform::attr::kArchive;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    const std::vector<platform::DirEntry> entries = dos.List("C:\\", "*.*", everyFile);
+    count = entries.size();
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.counters["entries"] = static_cast<double>(count);
+}
+BENCHMARK(BM_DosListFolder)->Unit(benchmark::kMillisecond);
+
+// Run alone (bench/run filters it), so the process's peak is this reading's.
+void BM_DosOneLinePeakMemory(benchmark::State& state) {
+  const auto settings = DriveOn("oneline");
+  if (!settings) return state.SkipWithError("no $WORK/dos/oneline (bench/cases/dos.sh makes it)");
+  platform::Dos dos(*settings);
+  std::int64_t length = 0;
+  for (auto _ : state) {
+    dos.Open("ONELINE.TXT", platform::OpenMode::Input, 1);
+    length = dos.ReadLineWindow(1, 1, 80).length;
+    dos.Close(1);
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["line_length"] = static_cast<double>(length);
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_DosOneLinePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
