@@ -97,6 +97,9 @@ class Dos {
 
   // --- file numbers ---
   int FreeFile() const;  // the lowest free number, from 1; 67 when none is left
+  // 64 for a number outside 1 to 255 (and for any use of a number that is not open); 54
+  // when it is open already, or for the printer in a mode other than Output. A read-only
+  // file opens for Binary as reading only: a Put then is 75.
   void Open(std::string_view name, OpenMode mode, int number);
   bool IsOpen(int number) const;
   void Close(int number);  // a number that is not open is skipped

@@ -32,6 +32,6 @@ list_ours=$(bench_value BM_DosListFolder)
 list_ls=$(seconds ls "$dos_dir/list")
 report "dos: list and alias a folder of 100,000 files" "$list_ours" "ls" "$list_ls" 1.0
 
-peak=$(bench_value BM_DosOneLinePeakMemory/iterations:1 peak_rss_mib)
+peak=$(bench_value BM_DosOneLinePeakMemory peak_rss_mib)
 report_value "dos: peak memory reading a 1 GiB line" "$peak" "MiB" 16
 rm -rf "$dos_dir"
