@@ -94,8 +94,7 @@ std::optional<std::string> FindHostProgram(const std::string& name, const std::s
   for (;;) {
     const std::size_t end = std::min(path.find(':', at), path.size());
     // An empty PATH entry is the current directory, as for every other host program.
-    std::string folder = path.substr(at, end - at);
-    if (folder.empty()) folder = ".";
+    const std::string folder = end > at ? path.substr(at, end - at) : std::string(".");
     const std::string candidate = folder + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     if (end == path.size()) return std::nullopt;

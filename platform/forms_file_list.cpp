@@ -50,7 +50,9 @@ void FileList::Take(std::vector<std::string> names) {
 }
 
 std::vector<std::string> FileList::Names(const std::string& folder) const {
-  int mask = attr::kReadOnly | attr::kArchive;
+  // The read-only bit costs a host lookup per file; it is only needed to leave such files out.
+  int mask = attr::kArchive;
+  if (!attributes_.readOnly) mask |= attr::kReadOnly;
   if (attributes_.hidden) mask |= attr::kHidden;
   if (attributes_.system) mask |= attr::kSystem;
   std::vector<DirEntry> listed = forms().machine().dos.List(folder, pattern_, mask);
