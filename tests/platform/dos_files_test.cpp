@@ -64,6 +64,9 @@ TEST_F(Files, HostOutOfDescriptorsIsTooManyFiles) {
   dos.Open("A.TXT", OpenMode::Output, 1);
   rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // A first catch outside the limit: the sanitizer's type check of the error may need a
+  // descriptor of its own the first time it meets the type.
+  EXPECT_EQ(ErrorOf([] { platform::Raise(67); }), 67);
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(dos.Handle(1) + 1);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
