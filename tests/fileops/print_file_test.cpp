@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "support/error_of.h"
 #include "support/fileops_drives.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/error_of.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -17,17 +17,8 @@ namespace {
 using platform::Dos;
 using platform::OpenMode;
 using platform::RegisterBlock;
-using platform::RuntimeError;
+using testing_support::ErrorOf;
 using testing_support::TempDrives;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 std::time_t Local(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};

@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/error_of.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 using platform::Dos;
-using platform::RuntimeError;
+using testing_support::ErrorOf;
 using testing_support::TempDrives;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 std::string HostCwd() {
   char here[PATH_MAX];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/error_of.h"
 #include "support/fileops_drives.h"  // HostFaults
 #include "support/temp_drives.h"
 
@@ -20,18 +21,9 @@ namespace {
 using platform::Dos;
 using platform::HostOp;
 using platform::OpenMode;
-using platform::RuntimeError;
+using testing_support::ErrorOf;
 using testing_support::HostFaults;
 using testing_support::TempDrives;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 class Files : public ::testing::Test {
  protected:

@@ -5,30 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/error_of.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 using platform::DirEntry;
 using platform::Dos;
-using platform::RuntimeError;
+using testing_support::ErrorOf;
 using testing_support::TempDrives;
 namespace attr = platform::attr;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 std::map<std::string, int> Names(const std::vector<DirEntry>& entries) {
   std::map<std::string, int> names;

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/headless_console.h"
+#include "support/error_of.h"
 #include "support/forms_window_fixture.h"
 #include "support/screen_text.h"
 
 using platform::HeadlessConsole;
 using platform::MouseReport;
+using testing_support::ErrorOf;
 using testing_support::ListWindow;
 namespace event = platform::event;
 
@@ -29,15 +30,6 @@ const std::string kEnd = HeadlessConsole::Extended(79);
 // Twelve files, five rows shown: a page moves four entries.
 const std::vector<std::string> kFruit = {"apple",  "Avocado", "BANANA", "berry",  "CHERRY", "d1.txt",
                                          "D2.TXT", "D3.TXT",  "D4.TXT", "D5.TXT", "D6.TXT", "D7.TXT"};
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST(FileList, SortedUpperCaseNamesWithoutFolders) {
   ListWindow w({"b.txt", "A.TXT", "c.Txt", "SUB/X.TXT"});

@@ -10,26 +10,19 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/headless_console.h"
+#include "support/error_of.h"
 #include "support/forms_window_fixture.h"
 #include "support/screen_text.h"
 
 using platform::HeadlessConsole;
 using platform::Label;
 using platform::MakeAttr;
+using testing_support::ErrorOf;
 using testing_support::ListWindow;
 using testing_support::ScreenText;
 namespace event = platform::event;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 platform::ControlDesign Design(const char* name, int index, int element, int top, int left, int height,
                                int width, int tabIndex = 0) {

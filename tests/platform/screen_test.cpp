@@ -3,26 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "platform/errors.h"
+#include "support/error_of.h"
 #include "support/screen_text.h"
 
 using platform::MakeAttr;
-using platform::RuntimeError;
 using platform::TextScreen;
+using testing_support::ErrorOf;
 using testing_support::ScreenText;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 struct CursorCase {
   const char* name;

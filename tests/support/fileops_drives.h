@@ -71,15 +71,4 @@ class FileopsDrives {
   std::unique_ptr<platform::Machine> pc_;
 };
 
-// The run-time error number an action raised, or 0.
-template <typename F>
-int ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const platform::RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
 }  // namespace testing_support
