@@ -2,21 +2,23 @@
 // an Edit (a scripted editor records what it was given) and out again with Esc; Ctrl+C while
 // a command runs; the start in a folder that lies on no drive.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
+using e2e::ReadFile;
 using e2e::VTermTerminal;
+using e2e::WriteFile;
 using namespace std::chrono_literals;
 
 const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
@@ -24,30 +26,12 @@ const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
 class BatchLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumavex-batch-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    drive_ = root_ / "c";
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(drive_ / "DOCS");
-    Write(drive_ / "DOCS" / "NOTES.TXT", "first line of the notes\r\nsecond line\r\n");
+    WriteFile(drive_ / "DOCS" / "NOTES.TXT", "first line of the notes\r\nsecond line\r\n");
     // The editor: records its argument count and arguments, one per line, and ends.
-    Write(root_ / "editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + Log().string() + "'\n");
+    WriteFile(root_ / "editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + Log().string() + "'\n");
     fs::permissions(root_ / "editor.sh", fs::perms::owner_exec, fs::perm_options::add);
-  }
-  void TearDown() override {
-    term_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
-  static void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
   }
   fs::path Log() const { return root_ / "editor.log"; }
 
@@ -62,15 +46,17 @@ class BatchLoop : public ::testing::Test {
     term_ = std::make_unique<VTermTerminal>(e2e::BinaryPath("lumavex"), std::move(args), options);
   }
 
-  fs::path root_;
-  fs::path drive_;
+  // In this order, so that the program has ended before its folder goes.
+  e2e::TempFolder folder_{"lumavex-batch-e2e"};
+  const fs::path root_ = folder_.path();
+  const fs::path drive_ = root_ / "c";
   std::unique_ptr<VTermTerminal> term_;
 };
 
 TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
   Start(drive_ / "DOCS");
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
-  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
+  EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
 
   term_->Press(Key::Enter);
   ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
@@ -87,25 +73,25 @@ TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
     return term_->ScreenText().find("NOTES.TXT") != std::string::npos &&
            term_->ScreenText().find("first line of the notes") == std::string::npos;
   })) << term_->ScreenText();
-  EXPECT_EQ(Read(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n");
-  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
+  EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n");
+  EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
   EXPECT_FALSE(term_->exited());
 
   ASSERT_TRUE(term_->WaitForQuiet());
   term_->Press(Key::Esc);
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_EQ(term_->exitCode(), 0);
-  EXPECT_EQ(Read(drive_ / "TEXT.BAT"), kResting);
+  EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting);
   EXPECT_TRUE(term_->WaitForText("LUMAVEX - Quillorex File Viewer")) << term_->ScreenText();
-  EXPECT_EQ(Read(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
+  EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
 }
 
 // Ctrl+C reaches the command that runs (here the editor, a sleeping script); lumavex itself
 // lives on and asks whether to give up the batch file.
 TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
-  Write(root_ / "sleeper.sh", "#!/bin/sh\nsleep 30\n");
+  WriteFile(root_ / "sleeper.sh", "#!/bin/sh\nsleep 30\n");
   fs::permissions(root_ / "sleeper.sh", fs::perms::owner_exec, fs::perm_options::add);
-  Write(drive_ / "SLOW.BAT", "@echo off\r\necho started\r\nedit C:\\A.TXT\r\necho after\r\nnosuch\r\n");
+  WriteFile(drive_ / "SLOW.BAT", "@echo off\r\necho started\r\nedit C:\\A.TXT\r\necho after\r\nnosuch\r\n");
   Start(drive_, {"C:\\slow.bat"}, {{"EDITOR", (root_ / "sleeper.sh").string()}});
   ASSERT_TRUE(term_->WaitForText("started")) << term_->ScreenText();
   ASSERT_TRUE(term_->WaitForQuiet(300ms));

@@ -2,73 +2,29 @@
 // sorted names, the desktop), the "No files." report, a double click into the viewer and
 // back, and the refusal to start in a folder that lies on no drive.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <array>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "e2e/shown_colours.h"
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
+using e2e::ShowsVga;
 using e2e::VTermTerminal;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "lumavex-main-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  void Write(const std::string& name, const std::string& bytes = "x\r\n") const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-// The VGA colour a cell shows: the program's 256-colour index read through xterm's table, or
-// its direct colour, within a small distance of the VGA value.
-bool ShowsVga(const e2e::Colour& c, int vga) {
-  static constexpr std::array<std::uint32_t, 16> kVga = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  if (c.isDefault) return false;
-  std::uint32_t got = c.rgb();
-  if (c.index >= 232) {
-    const auto grey = static_cast<std::uint32_t>(8 + 10 * (c.index - 232));
-    got = (grey << 16) | (grey << 8) | grey;
-  } else if (c.index >= 16) {
-    static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
-    const int i = c.index - 16;
-    got = (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
-  }
-  const std::uint32_t want = kVga[static_cast<std::size_t>(vga)];
-  for (int shift : {16, 8, 0}) {
-    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 24) return false;
-  }
-  return true;
-}
 
 class MainWindowE2e : public ::testing::Test {
  protected:
   void Start(const std::string& cwd = "") {
     e2e::TerminalOptions options;
-    options.cwd = cwd.empty() ? folder.path() : cwd;
-    options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_SOUND", "0"}};
+    options.cwd = cwd.empty() ? folder.path().string() : cwd;
+    options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}};
     term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{"ignored"},
                                            options);
   }
@@ -77,15 +33,15 @@ class MainWindowE2e : public ::testing::Test {
     return ShowsVga(cell.fg, fg) && ShowsVga(cell.bg, bg);
   }
 
-  Folder folder;
+  e2e::TempFolder folder{"lumavex-main-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 
 TEST_F(MainWindowE2e, StartScreen) {
-  folder.Write("readme.txt");
-  folder.Write("Beta.doc");
-  folder.Write("ALPHA.TXT");
-  fs::create_directory(fs::path(folder.path()) / "SUBDIR");
+  folder.Write("readme.txt", "x\r\n");
+  folder.Write("Beta.doc", "x\r\n");
+  folder.Write("ALPHA.TXT", "x\r\n");
+  fs::create_directory(folder.path() / "SUBDIR");
   Start();
   ASSERT_TRUE(term->WaitForText("README.TXT")) << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());
@@ -144,15 +100,15 @@ TEST_F(MainWindowE2e, DoubleClickOpensTheViewerAndEscComesBack) {
 }
 
 TEST_F(MainWindowE2e, AFolderOnNoDriveIsRefusedBeforeTheTerminalIsTouched) {
-  Folder elsewhere;
+  e2e::TempFolder elsewhere{"lumavex-main-e2e"};
   e2e::TerminalOptions options;
-  options.cwd = elsewhere.path();
-  options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_DRIVE_Z", ""}, {"LUMAVEX_SOUND", "0"}};
+  options.cwd = elsewhere.path().string();
+  options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_DRIVE_Z", ""}, {"LUMAVEX_SOUND", "0"}};
   term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{}, options);
   ASSERT_TRUE(term->WaitForExit());
   EXPECT_EQ(term->exitCode(), 1);
   EXPECT_NE(term->output().find("LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z"), std::string::npos) << term->output();
-  EXPECT_NE(term->output().find(elsewhere.path()), std::string::npos);
+  EXPECT_NE(term->output().find(elsewhere.path().string()), std::string::npos);
   EXPECT_FALSE(term->altScreen());
   EXPECT_TRUE(term->canonicalEcho());
 }

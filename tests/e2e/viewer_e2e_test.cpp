@@ -1,42 +1,21 @@
 // The viewer in the real program under a real terminal: Enter on a file in the list, the
 // viewer's rows and colours, paging and scrolling keys, Esc back to the same list.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <array>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "e2e/shown_colours.h"
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::ChosenRgb;
 using e2e::Key;
+using e2e::ShowsVga;
 using e2e::VTermTerminal;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "lumavex-viewer-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
 
 std::string NumberedLines(int count, const char* lineEnd = "\r\n") {
   std::string text;
@@ -44,44 +23,12 @@ std::string NumberedLines(int count, const char* lineEnd = "\r\n") {
   return text;
 }
 
-// The colour the program chose, in xterm's values: a 256-colour index is read through xterm's
-// own table (libvterm shows the cube with other levels), direct colour as it is.
-std::uint32_t ChosenRgb(const e2e::Colour& c) {
-  if (c.index >= 232) {
-    const auto grey = static_cast<std::uint32_t>(8 + 10 * (c.index - 232));
-    return (grey << 16) | (grey << 8) | grey;
-  }
-  if (c.index >= 16) {
-    static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
-    const int i = c.index - 16;
-    return (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
-  }
-  return c.rgb();
-}
-
-// A colour shows a VGA colour when it is that colour or its nearest 256-colour entry: every
-// channel within a small distance (the VGA levels themselves lie 85 apart).
-bool ShowsVga(const e2e::Colour& c, int vga) {
-  static constexpr std::array<std::uint32_t, 16> kVga = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  if (c.isDefault) return false;
-  const std::uint32_t want = kVga[static_cast<std::size_t>(vga)];
-  const std::uint32_t got = ChosenRgb(c);
-  for (int shift : {16, 8, 0}) {
-    const int a = static_cast<int>((got >> shift) & 0xFF);
-    const int b = static_cast<int>((want >> shift) & 0xFF);
-    if (std::abs(a - b) > 24) return false;
-  }
-  return true;
-}
-
 class ViewerE2e : public ::testing::Test {
  protected:
   void Start() {
     e2e::TerminalOptions options;
-    options.cwd = folder.path();
-    options.env = {{"LUMAVEX_DRIVE_C", folder.path()}, {"LUMAVEX_SOUND", "0"}};
+    options.cwd = folder.path().string();
+    options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}};
     term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{},
                                            options);
   }
@@ -100,7 +47,7 @@ class ViewerE2e : public ::testing::Test {
     ASSERT_TRUE(term->WaitForQuiet());
   }
 
-  Folder folder;
+  e2e::TempFolder folder{"lumavex-viewer-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 
