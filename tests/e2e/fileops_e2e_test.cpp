@@ -3,63 +3,28 @@
 // and closes the viewer through the marker, and a failed move reported by the viewer's trap
 // with the source and the copy both kept.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
+#include "e2e/notes_session.h"
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::VTermTerminal;
+using e2e::ReadFile;
 
 namespace {
 
-const std::string kFile = "NOTES.TXT";
-const std::string kBytes = "first line of the notes\r\nsecond line\r\n";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The program over a drive C of its own (C:\NOTES.TXT and the folder C:\SUB), the viewer open
 // on NOTES.TXT.
-class FileopsSession : public ::testing::Test {
+class FileopsSession : public e2e::NotesSession {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumavex-fileops-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    drive_ = root_ / "c";
-    fs::create_directories(drive_ / "SUB");
-    std::ofstream(drive_ / kFile, std::ios::binary) << kBytes;
-  }
+  FileopsSession() : NotesSession("lumavex-fileops-e2e") {}
 
-  void Start() {
-    e2e::TerminalOptions options;
-    options.cwd = drive_.string();
-    options.env = {{"LUMAVEX_DRIVE_C", drive_.string()},
-                   {"LUMAVEX_LPT1", (root_ / "lpt1.prn").string()},
-                   {"LUMAVEX_SOUND", "0"},
-                   {"LUMAVEX_MOUSE", "0"},
-                   {"XDG_DATA_HOME", root_.string()}};
-    term_ = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{},
-                                            options);
-    ASSERT_TRUE(term_->WaitForText(kFile)) << term_->ScreenText();
-    term_->Press(Key::Enter);
-    ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
-  }
-
-  void TearDown() override {
-    term_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
+  void Start() { StartViewer(/*withMouse=*/false); }
 
   // F1, then the item `downs` rows below Print, and the destination typed into its prompt.
   void MenuItem(int downs, const std::string& prompt, const std::string& destination) {
@@ -74,23 +39,12 @@ class FileopsSession : public ::testing::Test {
   void Copy(const std::string& destination) { MenuItem(3, "Enter Destination.", destination); }
   void Move(const std::string& destination) { MenuItem(4, "Enter new destination.", destination); }
 
-  bool PageBack() {
-    return term_->WaitUntil([this] {
-      return term_->RowText(21).find("Close Menu") == std::string::npos &&
-             term_->ScreenText().find("first line of the notes") != std::string::npos;
-    });
-  }
   bool ListBack() {
     return term_->WaitUntil([this] {
       return term_->ScreenText().find("first line of the notes") == std::string::npos &&
              term_->ScreenText().find(kFile) != std::string::npos;
     });
   }
-
-  VTermTerminal& t() { return *term_; }
-  fs::path root_;
-  fs::path drive_;
-  std::unique_ptr<VTermTerminal> term_;
 };
 
 TEST_F(FileopsSession, CopyOntoItselfIsAskedThenRefusedAndTheViewerGoesOn) {
@@ -101,7 +55,7 @@ TEST_F(FileopsSession, CopyOntoItselfIsAskedThenRefusedAndTheViewerGoesOn) {
   ASSERT_TRUE(t().WaitForText("cannot be copied onto itself.")) << t().ScreenText();
   t().Press(Key::Enter);
   EXPECT_TRUE(PageBack()) << t().ScreenText();
-  EXPECT_EQ(ReadAll(drive_ / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND"));
 }
 
@@ -114,7 +68,7 @@ TEST_F(FileopsSession, MoveOverAnExistingTargetEndsTheViewer) {
   EXPECT_TRUE(t().WaitUntil([this] {
     return t().ScreenText().find("first line of the notes") == std::string::npos && !fs::exists(drive_ / kFile);
   })) << t().ScreenText();
-  EXPECT_EQ(ReadAll(drive_ / "SUB" / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
   EXPECT_TRUE(t().WaitForQuiet());
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND")) << "the viewer took its marker away";
 }
@@ -126,8 +80,8 @@ TEST_F(FileopsSession, FailedMoveIsReportedAndKeepsBothFiles) {
   ASSERT_TRUE(t().WaitForText("Path/File access error")) << t().ScreenText();
   t().Press(Key::Enter);
   EXPECT_TRUE(ListBack()) << t().ScreenText();
-  EXPECT_EQ(ReadAll(drive_ / kFile), kBytes);
-  EXPECT_EQ(ReadAll(drive_ / "SUB" / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND"));
 }
 

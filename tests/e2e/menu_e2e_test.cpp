@@ -2,31 +2,25 @@
 // cells and colours, every item worked by keys or the mouse to its end on disk and on the
 // screen, and the keys alone when the program runs without a mouse driver.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
+#include "e2e/notes_session.h"
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 
 namespace fs = std::filesystem;
 using e2e::Key;
 using e2e::MouseAction;
+using e2e::ReadFile;
 using e2e::VTermTerminal;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kFile = "NOTES.TXT";
-const std::string kBytes = "first line of the notes\r\nsecond line\r\n";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // VGA colours as the terminal shows them: near the VGA value (the 256-colour cube's nearest
 // entry is within 0x30 on every channel).
@@ -58,46 +52,18 @@ std::u32string Cells(VTermTerminal& t, int row, int col, int count) {
 }
 
 // The program over a drive C of its own, the viewer open on NOTES.TXT and F1 pressed.
-class MenuSession : public ::testing::Test {
+class MenuSession : public e2e::NotesSession {
  protected:
-  void Open(bool withMouse = true) {
-    std::string pattern = (fs::temp_directory_path() / "lumavex-menu-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    drive_ = root_ / "c";
-    fs::create_directories(drive_ / "SUB");
-    std::ofstream(drive_ / kFile, std::ios::binary) << kBytes;
+  MenuSession() : NotesSession("lumavex-menu-e2e") {}
 
-    e2e::TerminalOptions options;
-    options.cwd = drive_.string();
-    options.env = {{"LUMAVEX_DRIVE_C", drive_.string()},
-                   {"LUMAVEX_LPT1", (root_ / "lpt1.prn").string()},
-                   {"LUMAVEX_SOUND", "0"},
-                   {"XDG_DATA_HOME", root_.string()}};
-    if (!withMouse) options.env.emplace_back("LUMAVEX_MOUSE", "0");
-    term_ = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{},
-                                            options);
-    ASSERT_TRUE(term_->WaitForText(kFile)) << term_->ScreenText();
-    term_->Press(Key::Enter);
-    ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
+  void Open(bool withMouse = true) {
+    StartViewer(withMouse);
+    if (HasFatalFailure()) return;
     term_->Press(Key::F1);
     ASSERT_TRUE(term_->WaitForRowText(21, "Close Menu")) << term_->ScreenText();
     ASSERT_TRUE(term_->WaitForQuiet());
   }
 
-  void TearDown() override {
-    term_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
-  // The menu has closed and the viewer's page is drawn again over the box.
-  bool MenuGone() {
-    return term_->WaitUntil([this] {
-      return term_->RowText(21).find("Close Menu") == std::string::npos &&
-             term_->ScreenText().find("first line of the notes") != std::string::npos;
-    });
-  }
   // The viewer has ended and the file list is back.
   bool ViewerGone() {
     return term_->WaitUntil([this] {
@@ -105,11 +71,6 @@ class MenuSession : public ::testing::Test {
              term_->RowText(21).find("Close Menu") == std::string::npos;
     });
   }
-
-  VTermTerminal& t() { return *term_; }
-  fs::path root_;
-  fs::path drive_;
-  std::unique_ptr<VTermTerminal> term_;
 };
 
 TEST_F(MenuSession, BoxCellsAndColours) {
@@ -141,21 +102,21 @@ TEST_F(MenuSession, BoxCellsAndColours) {
 TEST_F(MenuSession, EscClosesAndThePageComesBack) {
   Open();
   t().Press(Key::Esc);
-  EXPECT_TRUE(MenuGone()) << t().ScreenText();
-  EXPECT_EQ(ReadAll(drive_ / kFile), kBytes);
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
 }
 
 TEST_F(MenuSession, CloseMenuByClick) {
   Open();
   t().Click(21, 10);
-  EXPECT_TRUE(MenuGone()) << t().ScreenText();
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
 }
 
 TEST_F(MenuSession, PrintByEnter) {
   Open();
   t().Press(Key::Enter);
-  EXPECT_TRUE(MenuGone()) << t().ScreenText();
-  EXPECT_EQ(ReadAll(root_ / "lpt1.prn"), kBytes + "\f");
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(root_ / "lpt1.prn"), kBytes + "\f");
 }
 
 TEST_F(MenuSession, DeleteByKeysEndsTheViewer) {
@@ -176,9 +137,9 @@ TEST_F(MenuSession, CopyByClickAsksForTheDestination) {
   ASSERT_TRUE(t().WaitForText("Enter Destination.")) << t().ScreenText();
   EXPECT_TRUE(t().WaitForText("(e.g. C:\\MYDIR or A:)"));
   t().Send("C:\\SUB\r");
-  EXPECT_TRUE(MenuGone()) << t().ScreenText();
-  EXPECT_EQ(ReadAll(drive_ / "SUB" / kFile), kBytes);
-  EXPECT_EQ(ReadAll(drive_ / kFile), kBytes);
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
 }
 
 TEST_F(MenuSession, MoveByDragFromPrint) {
@@ -194,7 +155,7 @@ TEST_F(MenuSession, MoveByDragFromPrint) {
   t().Send("C:\\SUB\r");
   EXPECT_TRUE(ViewerGone()) << t().ScreenText();
   EXPECT_TRUE(t().WaitUntil([this] { return !fs::exists(drive_ / kFile); }));
-  EXPECT_EQ(ReadAll(drive_ / "SUB" / kFile), kBytes);
+  EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
 }
 
 TEST_F(MenuSession, RenameByKeys) {
@@ -216,7 +177,7 @@ TEST_F(MenuSession, EditEndsTheProgramForTheEditor) {
   t().Press(Key::Enter);
   ASSERT_TRUE(t().WaitForExit()) << t().ScreenText();
   EXPECT_EQ(t().exitCode(), 0);
-  const std::string batch = ReadAll(drive_ / "TEXT.BAT");
+  const std::string batch = ReadFile(drive_ / "TEXT.BAT");
   EXPECT_NE(batch.find("edit "), std::string::npos) << batch;
   EXPECT_NE(batch.find(kFile), std::string::npos) << batch;
   EXPECT_FALSE(t().mouseReporting());
@@ -231,7 +192,7 @@ TEST_F(MenuSession, WithoutAMouseDriverTheKeysAloneWork) {
   t().Press(Key::End);
   EXPECT_TRUE(t().WaitUntil([this] { return Colours(t(), 21, 9, kBlack, kGrey); })) << t().ScreenText();
   t().Press(Key::Enter);
-  EXPECT_TRUE(MenuGone()) << t().ScreenText();
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
 }
 
 }  // namespace
