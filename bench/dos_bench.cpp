@@ -31,18 +31,16 @@ void BM_DosLineScan(benchmark::State& state) {
   const auto settings = DriveOn("scan");
   if (!settings) return state.SkipWithError("no $WORK/dos/scan (bench/cases/dos.sh makes it)");
   platform::Dos dos(*settings);
-  std::vector<std::int32_t> starts;
+  std::vector<std::int32_t> starts(4'000'000);
+  int lines = 0;
   for (auto _ : state) {
-    starts.clear();
     dos.Open("LINES.TXT", platform::OpenMode::Input, 1);
-    while (!dos.Eof(1)) {
-      starts.push_back(dos.Position(1));
-      dos.ReadLineWindow(1, 1, 0);
-    }
+    lines = dos.LineStarts(1, starts.data(), static_cast<int>(starts.size()));
+    if (!dos.Eof(1)) return state.SkipWithError("more lines than the table holds");
     dos.Close(1);
     benchmark::DoNotOptimize(starts.data());
   }
-  state.counters["lines"] = static_cast<double>(starts.size());
+  state.counters["lines"] = lines;
 }
 BENCHMARK(BM_DosLineScan)->Unit(benchmark::kMillisecond);
 

@@ -116,6 +116,14 @@ class Dos {
     std::int64_t length = 0;
   };
   LineWindow ReadLineWindow(int number, std::int64_t from, int count);
+  // The same characters, reading no further into the line than the last of them: where the
+  // reading is left inside the line is not said, so a caller seeks before reading on.
+  std::string LineColumns(int number, std::int64_t from, int count);
+  // The line reading from the current position without the lines: the 1-based position at
+  // which each line begins, into starts[0] onwards, until the text ends or `capacity` are
+  // stored; returns how many. Eof then tells whether lines are left. 6 for a start that a
+  // position cannot hold.
+  int LineStarts(int number, std::int32_t* starts, int capacity);
   // The 1-based position of the next byte to be read or written.
   std::int32_t Position(int number) const;
   void Seek(int number, std::int32_t position);  // 63 at 0 or below

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -40,6 +41,11 @@ struct WindowSink {
     const std::int64_t hi = std::min(length, limit);
     if (lo < hi) text.append(p + (lo - begin), static_cast<std::size_t>(hi - lo));
   }
+};
+
+// The same window, ending the reading once it has all its columns.
+struct ColumnsSink : WindowSink {
+  bool Full() const { return length >= limit; }
 };
 
 std::string NumberText(long value) {
@@ -217,6 +223,36 @@ Dos::LineWindow Dos::ReadLineWindow(int number, std::int64_t from, int count) {
   file.reader->ReadLine(sink);
   window.length = sink.length;
   return window;
+}
+
+std::string Dos::LineColumns(int number, std::int64_t from, int count) {
+  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
+  if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
+  std::string text;
+  if (count <= 0) return text;
+  const std::int64_t first = std::max<std::int64_t>(from, 1) - 1;
+  ColumnsSink sink{{first, first + count, text}};
+  file.reader->ReadLine(sink);
+  return text;
+}
+
+int Dos::LineStarts(int number, std::int32_t* starts, int capacity) {
+  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
+  // Offsets come in pieces small enough to stay in the cache on their way to positions.
+  constexpr int kPiece = 4096;
+  std::int64_t offsets[kPiece];
+  int stored = 0;
+  while (stored < capacity) {
+    const int asked = std::min(kPiece, capacity - stored);
+    const int got = static_cast<int>(file.reader->SkipLines(offsets, static_cast<std::size_t>(asked)));
+    for (int i = 0; i < got; ++i) {
+      if (offsets[i] >= INT32_MAX) Raise(err::kOverflow);
+      starts[stored + i] = static_cast<std::int32_t>(offsets[i] + 1);
+    }
+    stored += got;
+    if (got < asked) break;
+  }
+  return stored;
 }
 
 std::int32_t Dos::Position(int number) const {

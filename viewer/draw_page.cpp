@@ -31,13 +31,15 @@ void DrawPage(platform::Machine& pc, const std::string& fileName, const LineInde
   platform::Dos& dos = pc.dos;
 
   screen.Color(0, 7);
-  // A file without lines has no line start; position 1 leaves it at its end (the physical
-  // end, or a leading Ctrl-Z), so the page comes out blank instead of failing the seek.
-  dos.Seek(kViewFileNumber, index.lineCount > 0 ? index.Start(state.topLine) : 1);
+  // Each row is read from its own line start, and only as far as the columns shown, so a
+  // page of very long lines costs what a page of short ones does. Rows past the last line,
+  // and every row of a file without lines, stay blank.
   for (int r = 1; r <= kTextRows; ++r) {
+    const int line = state.topLine + r - 1;
     std::string row;
-    if (!dos.Eof(kViewFileNumber)) {
-      row = dos.ReadLineWindow(kViewFileNumber, state.leftCol, platform::kScreenCols).text;
+    if (line <= index.lineCount) {
+      dos.Seek(kViewFileNumber, index.Start(line));
+      row = dos.LineColumns(kViewFileNumber, state.leftCol, platform::kScreenCols);
     }
     BlankFormFeedsAndTabs(row);
     row.resize(platform::kScreenCols, ' ');

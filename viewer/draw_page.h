@@ -1,6 +1,6 @@
-// The viewer's screen: the title row, 22 text rows read from file number 1 at the page's
-// first line start, the status row with the line numbers, and the key row. Every draw
-// paints all 25 rows; a page costs one seek and at most 22 line reads wherever it lies.
+// The viewer's screen: the title row, 22 text rows read from file number 1 at their line
+// starts, the status row with the line numbers, and the key row. Every draw paints all 25
+// rows; a page costs at most 22 seeks and short reads wherever it lies.
 #pragma once
 
 #include <string>

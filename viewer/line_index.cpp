@@ -17,17 +17,10 @@ LineIndex NewLineIndex() {
 }
 
 void BuildLineIndex(platform::Dos& dos, LineIndex& index) {
-  std::int32_t nextStart = 1;
-  index.lineCount = 0;
-  while (!dos.Eof(kViewFileNumber)) {
-    // Only what the line reading consumes matters here, not the line: a window of no
-    // characters keeps a line of any length out of memory.
-    dos.ReadLineWindow(kViewFileNumber, 1, 0);
-    if (index.lineCount == kMaxLines) platform::Raise(platform::err::kSubscriptOutOfRange);
-    ++index.lineCount;
-    index.lineStart[static_cast<std::size_t>(index.lineCount - 1)] = nextStart;
-    nextStart = dos.Position(kViewFileNumber);
-  }
+  // The starts come from the line reading itself, so each is where the reading of the
+  // previous line really stopped.
+  index.lineCount = static_cast<std::int16_t>(dos.LineStarts(kViewFileNumber, index.lineStart.data(), kMaxLines));
+  if (!dos.Eof(kViewFileNumber)) platform::Raise(platform::err::kSubscriptOutOfRange);
 }
 
 }  // namespace lumavex
