@@ -34,9 +34,12 @@ std::string Padded(std::string text) {
 // two numbers in the integer format.
 std::string StatusRow(int lastRowLine, int lineCount, int topLine) {
   std::string row = " Lines:                    *  Quillorex International  *        Top line:       ";
-  const std::string counts = " " + std::to_string(lastRowLine) + " / " + std::to_string(lineCount) + " ";
+  // Appended piece by piece: GCC 12 misreads `" " + std::to_string(n)` under -O2.
+  std::string counts(1, ' ');
+  counts.append(std::to_string(lastRowLine)).append(" / ").append(std::to_string(lineCount)).append(" ");
   row.replace(7, counts.size(), counts);
-  const std::string top = " " + std::to_string(topLine) + " ";
+  std::string top(1, ' ');
+  top.append(std::to_string(topLine)).append(" ");
   row.replace(73, top.size(), top);
   return row;
 }
