@@ -10,7 +10,7 @@ seconds() {
     t=$(echo "$end - $start" | bc -l)
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
   done
-  printf '%.4f' "$best"
+  printf '%.6f' "$best"
 }
 
 # A value of one benchmark of ours: its real time in seconds, or a named counter. The name
@@ -27,8 +27,15 @@ if name:
     print(b[name])
 else:
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-    print("%.6f" % (b["real_time"] * scale))
+    print("%.9f" % (b["real_time"] * scale))
 ' "${2:-}"
+}
+
+# A time in seconds as it reads best: s, ms or us, four significant figures.
+human_time() {
+  awk -v t="$1" 'BEGIN {
+    if (t >= 1) printf "%.4gs", t; else if (t >= 0.001) printf "%.4gms", t * 1e3; else printf "%.4gus", t * 1e6
+  }'
 }
 
 # One figure against an anchor: report FIGURE OURS_S ANCHOR_NAME ANCHOR_S LIMIT_RATIO
@@ -36,12 +43,12 @@ report() {
   local ratio verdict
   ratio=$(echo "$2 / $4" | bc -l)
   verdict=$([ "$(echo "$ratio <= $5" | bc -l)" = 1 ] && echo ok || echo OVER)
-  printf '%-58s %12.4fs %12.4fs %-9s %8.2f <= %s %s\n' "$1" "$2" "$4" "($3)" "$ratio" "$5" "$verdict"
+  printf '%-58s %13s %13s %-9s %8.2f <= %s %s\n' "$1" "$(human_time "$2")" "$(human_time "$4")" "($3)" "$ratio" "$5" "$verdict"
 }
 
 # One figure against a fixed limit: report_value FIGURE VALUE UNIT LIMIT
 report_value() {
   local verdict
   verdict=$([ "$(echo "$2 <= $4" | bc -l)" = 1 ] && echo ok || echo OVER)
-  printf '%-58s %12.3f%-2s %22s %8s <= %s%s %s\n' "$1" "$2" "$3" "-" "-" "$4" "$3" "$verdict"
+  printf '%-58s %11.3f%-2s %23s %8s <= %s%s %s\n' "$1" "$2" "$3" "-" "-" "$4" "$3" "$verdict"
 }
