@@ -33,13 +33,16 @@ void DrawPage(platform::Machine& pc, const std::string& fileName, const LineInde
   screen.Color(0, 7);
   // Each row is read from its own line start, and only as far as the columns shown, so a
   // page of very long lines costs what a page of short ones does. Rows past the last line,
-  // and every row of a file without lines, stay blank.
+  // every row of a file without lines, and rows whose start another program has cut off
+  // the file stay blank.
   for (int r = 1; r <= kTextRows; ++r) {
     const int line = state.topLine + r - 1;
     std::string row;
     if (line <= index.lineCount) {
       dos.Seek(kViewFileNumber, index.Start(line));
-      row = dos.LineColumns(kViewFileNumber, state.leftCol, platform::kScreenCols);
+      if (!dos.Eof(kViewFileNumber)) {
+        row = dos.LineColumns(kViewFileNumber, state.leftCol, platform::kScreenCols);
+      }
     }
     BlankFormFeedsAndTabs(row);
     row.resize(platform::kScreenCols, ' ');

@@ -199,6 +199,25 @@ TEST_F(ViewFileTest, FileWithoutLinesShowsAnEmptyPageAndItsKeysWork) {
   }
 }
 
+// Another program cuts the file short while it is shown: rows whose start now lies at the
+// end read as empty lines, as at the end of any file, instead of ending the viewer.
+TEST_F(ViewFileTest, FileCutShortWhileShownGivesBlankRows) {
+  h.WriteFile("T.TXT", NumberedLines(2000));
+  h.console.PushAction([this] { h.WriteFile("T.TXT", NumberedLines(30)); });
+  Keys({K(scan::kEnd)});
+  Snap();
+  Keys({kEscKey});
+  ViewFile(h.pc(), "T.TXT", "C:\\");
+
+  ASSERT_EQ(shots.size(), 1U);
+  for (int row = 2; row <= 23; ++row) {
+    EXPECT_EQ(ScreenText(shots[0], row, 1, 80), Padded("")) << "row " << row;
+  }
+  EXPECT_EQ(ScreenText(shots[0], 24, 1, 80), StatusRow(2000, 2000, 1979));
+  EXPECT_TRUE(h.console.tones.empty()) << "an error was reported";
+  EXPECT_TRUE(h.console.scriptDone());
+}
+
 TEST_F(ViewFileTest, EmptyNameReturnsAtOnce) {
   const std::uint64_t before = h.pc().screen.generation();
   ViewFile(h.pc(), "", "C:\\");
