@@ -18,6 +18,7 @@ struct MouseReport {
   Action action = Action::Motion;
   int button = 0;  // 0 left, 1 middle, 2 right (for Press, Release and Motion with a button)
   bool buttonHeld = false;  // Motion only: the report carried a button
+  bool anyButton = false;   // Release only: the legacy encoding does not say which went up
   int col = 1;
   int row = 1;
   std::int64_t timeMs = 0;  // arrival time on a monotonic clock, for double clicks

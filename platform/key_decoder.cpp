@@ -174,7 +174,8 @@ Decoded SgrMouse(const Params& p, bool release, std::size_t used) {
 }
 
 // Legacy X10 report: "\E[M" and three bytes, each a value + 32. A release does not say which
-// button went up; it is taken as the left one, the only one the program acts on.
+// button went up: it reads as the left one's (the one the program acts on) and lets the
+// driver take every button as up.
 Decoded X10Mouse(std::string_view b) {
   constexpr std::size_t kLength = 6;
   if (b.size() < kLength) return NeedMore();
@@ -193,6 +194,7 @@ Decoded X10Mouse(std::string_view b) {
     r.button = button == 3 ? 0 : button;
   } else if (button == 3) {
     r.action = MouseReport::Action::Release;
+    r.anyButton = true;
   } else {
     r.action = MouseReport::Action::Press;
     r.button = button;

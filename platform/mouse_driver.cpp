@@ -118,7 +118,7 @@ void MouseDriver::Apply(const MouseReport& report) {
       buttons_ |= bit;
       break;
     case Action::Release:
-      buttons_ &= ~bit;
+      buttons_ = report.anyButton ? 0 : (buttons_ & ~bit);
       break;
     case Action::Motion:
       // A drag report says its button is down even if its press was lost; motion without a

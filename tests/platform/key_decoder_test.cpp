@@ -273,6 +273,8 @@ TEST(KeyDecoder, MouseReports) {
       EXPECT_EQ(d.mouse.button, c.button);
     }
     EXPECT_EQ(d.mouse.buttonHeld, c.held);
+    // Only the legacy release leaves the button unsaid.
+    EXPECT_EQ(d.mouse.anyButton, std::string_view(c.what) == "X10 release");
     EXPECT_EQ(d.mouse.col, c.col);
     EXPECT_EQ(d.mouse.row, c.row);
     // The Esc that starts a report waits for the rest; it never becomes the Esc key.

@@ -45,6 +45,13 @@ MouseReport Report(MouseReport::Action action, int col, int row, int button = 0,
 
 using A = MouseReport::Action;
 
+// The legacy encoding's release, which does not say which button went up.
+MouseReport AnyRelease(int col, int row) {
+  MouseReport r = Report(A::Release, col, row);
+  r.anyButton = true;
+  return r;
+}
+
 TEST(MouseDriver, ResetAnswersAndStartsHiddenAtTheCentre) {
   MouseDriver driver(true);
   Call(driver, 1);
@@ -142,6 +149,9 @@ TEST(MouseDriver, ButtonsAndPositionsFromReports) {
        {Report(A::Press, 1, 1, 0), Report(A::Press, 1, 1, 2), Report(A::Release, 1, 1, 2)},
        {1, 0, 0}},
       {"a drag is the button down even when its press was lost", {Report(A::Motion, 2, 3, 0, true)}, {1, 8, 16}},
+      {"a release that names no button lets every button go",
+       {Report(A::Press, 1, 1, 0), Report(A::Press, 1, 1, 2), AnyRelease(2, 2)},
+       {0, 8, 8}},
       {"motion without a button says none is held",
        {Report(A::Press, 1, 1, 0), Report(A::Motion, 2, 2)},
        {0, 8, 8}},
