@@ -51,6 +51,7 @@ int StartCommand(const std::string& command, pid_t& pid) {
   ::close(ends[0]);
   if (failed != 0) {
     ::close(ends[1]);
+    errno = failed;
     return -1;
   }
   return ends[1];
@@ -93,7 +94,8 @@ std::unique_ptr<Printer> Printer::Open(const std::string& setting, FaultInjector
   } else {
     fd = ::open(setting.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
-  if (fd < 0) Raise(err::kDeviceTimeout);
+  // Out of descriptors is the program's own limit, not a printer that is not ready.
+  if (fd < 0) Raise(errno == EMFILE || errno == ENFILE ? err::kTooManyFiles : err::kDeviceTimeout);
   return std::unique_ptr<Printer>(new Printer(setting, fd, pid));
 }
 

@@ -16,7 +16,8 @@ class FaultInjector;
 
 class Printer {
  public:
-  // 24 when the file cannot be opened or the command cannot be started.
+  // 24 when the file cannot be opened or the command cannot be started; 67 when no
+  // descriptor is left for it.
   static std::unique_ptr<Printer> Open(const std::string& setting, FaultInjector* injector);
   ~Printer();  // a printer not closed is closed quietly
   Printer(const Printer&) = delete;

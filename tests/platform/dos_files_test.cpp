@@ -59,13 +59,29 @@ TEST_F(Files, HostOutOfDescriptorsIsTooManyFiles) {
   // A first catch outside the limit: the sanitizer's type check of the error may need a
   // descriptor of its own the first time it meets the type.
   EXPECT_EQ(ErrorOf([] { platform::Raise(67); }), 67);
+  platform::DosSettings piped = drives.settings();
+  piped.lpt1 = "|cat > /dev/null";
+  Dos pipedDos(piped);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Case> cases = {
+      {"input", [&] { dos.Open("A.TXT", OpenMode::Input, 2); }},
+      {"output", [&] { dos.Open("B.TXT", OpenMode::Output, 2); }},
+      {"binary", [&] { dos.Open("C.BIN", OpenMode::Binary, 2); }},
+      {"printer file", [&] { dos.Open("LPT1", OpenMode::Output, 2); }},
+      {"printer command", [&] { pipedDos.Open("LPT1", OpenMode::Output, 2); }},
+  };
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(dos.Handle(1) + 1);
+  std::vector<int> errors;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  const int error = ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 2); });
+  for (const Case& c : cases) errors.push_back(ErrorOf(c.open));
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(error, 67);
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(errors[i], 67) << cases[i].name;
   EXPECT_FALSE(dos.IsOpen(2));
+  EXPECT_FALSE(pipedDos.IsOpen(2));
 }
 
 TEST_F(Files, OutputWritesLinesAndNumbersAtOnce) {
