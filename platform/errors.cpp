@@ -94,6 +94,7 @@ int ErrorFromErrno(int hostErrno, HostOp op) {
     case ENAMETOOLONG:
     case EINVAL: return err::kBadFileName;
     case ENOMEM: return err::kOutOfMemory;
+    case ENOEXEC: return err::kBadFileMode;  // a program file that is no image the host can load
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM: return err::kDiskNotReady;

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -138,6 +141,48 @@ TEST_F(Calls, ProgramFilesToRunInPlace) {
       {"LPT1", 54},        {"R*.EXE", 64},     {"", 64},         {"NOPE\\RUN.EXE", 76},
   };
   for (const auto& [name, error] : failures) EXPECT_EQ(ErrorOf([&] { dos.ProgramHostPath(name); }), error) << name;
+}
+
+// The errno of a real execv of the file in a child process (0 if it ran).
+int ExecErrno(const std::string& hostPath) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    char* const argv[] = {const_cast<char*>(hostPath.c_str()), nullptr};
+    ::execv(hostPath.c_str(), argv);
+    const int failure = errno;
+    (void)!::write(ends[1], &failure, sizeof failure);
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int failure = 0;
+  if (::read(ends[0], &failure, sizeof failure) != sizeof failure) failure = 0;
+  ::close(ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return failure;
+}
+
+TEST_F(Calls, WhatTheHostRefusesToStartGetsDosNumbers) {
+  // Files the lookup lets through, since the host may execute them, but the host cannot run.
+  struct Case {
+    const char* name;
+    const char* bytes;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"TEXT.EXE", "MZ not a host program\r\n", 54},  // no image the host knows
+      {"NOTES.TXT", "just text\r\n", 54},
+      {"GONE.BAT", "#!/nonexistent/interpreter\n", 53},
+  };
+  for (const Case& c : cases) {
+    drives.Write('C', c.name, c.bytes);
+    ::chmod(drives.Path('C', c.name).c_str(), 0755);
+    const std::string hostPath = dos.ProgramHostPath(c.name);
+    const int hostErrno = ExecErrno(hostPath);
+    ASSERT_NE(hostErrno, 0) << c.name;
+    EXPECT_EQ(platform::ErrorFromErrno(hostErrno, platform::HostOp::OpenFile), c.error) << c.name;
+  }
 }
 
 }  // namespace
