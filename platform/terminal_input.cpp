@@ -47,10 +47,32 @@ void TerminalInput::Decode(Clock::time_point now, std::vector<InputEvent>& event
   }
 }
 
+TerminalInput::Took TerminalInput::TakeAvailable(int waitMs) {
+  pollfd fds[1] = {{fd_, POLLIN, 0}};
+  const int ready = poll(fds, 1, waitMs);
+  if (ready < 0) return errno == EINTR ? Took::Woken : Took::Lost;
+  if ((fds[0].revents & POLLNVAL) != 0) return Took::Lost;
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Took::Nothing;
+  char buffer[4096];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Took::Nothing;
+  if (n <= 0) return Took::Lost;
+  pending_.append(buffer, static_cast<std::size_t>(n));
+  lastByte_ = Clock::now();
+  return Took::Bytes;
+}
+
 TerminalInput::Status TerminalInput::Read(int waitMs, std::vector<InputEvent>& events) {
   const std::size_t before = events.size();
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
   for (bool polled = false;; polled = true) {
+    // A pending sequence times out only when nothing more is waiting: its rest may have come
+    // while the program was busy between two reads.
+    if (!pending_.empty() && Clock::now() >= PendingExpiry()) {
+      const Took took = TakeAvailable(0);
+      if (took == Took::Lost) return Status::Lost;
+      if (took == Took::Woken) return Status::Woken;
+    }
     Clock::time_point now = Clock::now();
     Decode(now, events);
     if (events.size() > before) return Status::Ready;
@@ -59,17 +81,11 @@ TerminalInput::Status TerminalInput::Read(int waitMs, std::vector<InputEvent>& e
     auto until = deadline;
     if (!pending_.empty()) until = std::min(until, PendingExpiry());
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    pollfd fds[1] = {{fd_, POLLIN, 0}};
-    const int ready = poll(fds, 1, static_cast<int>(std::max<long long>(left, 0)));
-    if (ready < 0) return errno == EINTR ? Status::Woken : Status::Lost;
-    if ((fds[0].revents & POLLNVAL) != 0) return Status::Lost;
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      char buffer[4096];
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return Status::Lost;
-      pending_.append(buffer, static_cast<std::size_t>(n));
-      lastByte_ = Clock::now();
+    switch (TakeAvailable(static_cast<int>(std::max<long long>(left, 0)))) {
+      case Took::Lost: return Status::Lost;
+      case Took::Woken: return Status::Woken;
+      case Took::Bytes:
+      case Took::Nothing: break;
     }
   }
 }

@@ -33,6 +33,9 @@ class TerminalInput {
   using Clock = std::chrono::steady_clock;
   void Decode(Clock::time_point now, std::vector<InputEvent>& events);
   Clock::time_point PendingExpiry() const;
+  // Reads what has arrived into pending_, waiting up to waitMs for it.
+  enum class Took { Bytes, Nothing, Woken, Lost };
+  Took TakeAvailable(int waitMs);
 
   int fd_;
   std::string pending_;

@@ -76,6 +76,28 @@ TEST_F(TerminalInputTest, SequencesSplitAcrossReadsAreJoined) {
   EXPECT_EQ(Read(0), (Keys{"mouse 7,12", "k"}));
 }
 
+// A program busy between two reads (a page redraw, a tone) must not time out a sequence whose
+// rest is already waiting: the wait is over only when nothing more has come.
+TEST_F(TerminalInputTest, BytesAlreadyWaitingFinishASequenceAfterABusySpell) {
+  const struct {
+    const char* what;
+    std::string start, rest;
+    int busyMs;
+    Keys expected;
+  } cases[] = {
+      {"key after the lone-Esc wait", kEsc, "[B", 60, Keys{std::string("\0P", 2)}},
+      {"report after the sequence wait", kEsc + "[<0;12", ";7Mk", 400, Keys{"mouse 7,12", "k"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Type(c.start);
+    EXPECT_EQ(Read(0), Keys{});
+    Type(c.rest);
+    usleep(static_cast<useconds_t>(c.busyMs) * 1000);
+    EXPECT_EQ(Read(0), c.expected);
+  }
+}
+
 TEST_F(TerminalInputTest, UnfinishedSequenceIsDroppedWholeAfterItsWait) {
   Type(kEsc + "[1;");
   EXPECT_EQ(Read(100), Keys{});  // still within the 250 ms
