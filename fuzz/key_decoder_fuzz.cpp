@@ -45,8 +45,8 @@ std::string Describe(const Decoded& d) {
   if (d.kind == Decoded::Kind::Key) return "k" + d.key;
   if (d.kind == Decoded::Kind::Mouse) {
     return "m" + std::to_string(static_cast<int>(d.mouse.action)) + "," + std::to_string(d.mouse.button) +
-           "," + std::to_string(d.mouse.buttonHeld) + "," + std::to_string(d.mouse.col) + "," +
-           std::to_string(d.mouse.row);
+           "," + std::to_string(d.mouse.buttonHeld) + "," + std::to_string(d.mouse.anyButton) + "," +
+           std::to_string(d.mouse.col) + "," + std::to_string(d.mouse.row);
   }
   return "i" + std::to_string(d.used);
 }
