@@ -92,7 +92,16 @@ std::unique_ptr<Printer> Printer::Open(const std::string& setting, FaultInjector
   if (setting.front() == '|') {
     fd = StartCommand(setting.substr(1), pid);
   } else {
-    fd = ::open(setting.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Opened without waiting: a pipe or device that nobody takes from is a printer that is
+    // not ready, not a program that hangs. The writes after the open may wait as usual.
+    fd = ::open(setting.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        Raise(err::kDeviceTimeout);
+      }
+    }
   }
   // Out of descriptors is the program's own limit, not a printer that is not ready.
   if (fd < 0) Raise(errno == EMFILE || errno == ENFILE ? err::kTooManyFiles : err::kDeviceTimeout);

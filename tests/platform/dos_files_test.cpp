@@ -6,9 +6,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -242,6 +248,36 @@ TEST_F(Files, PrinterFailuresGiveDeviceErrors) {
         << c.name;
     EXPECT_EQ(ErrorOf([&] { printing.CloseAll(); }), 0) << c.name;  // the number was freed
   }
+}
+
+TEST_F(Files, PrinterThatNobodyTakesFromIsNotReadyAtOnce) {
+  // A pipe with no reader behind it: the open must not wait for one.
+  const std::string fifo = drives.outside() + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  platform::DosSettings settings = drives.settings();
+  settings.lpt1 = fifo;
+  Dos printing(settings);
+  // Should the open wait after all, a reader comes after a while so the test ends.
+  std::mutex lock;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread rescue([&] {
+    std::unique_lock<std::mutex> held(lock);
+    if (doneChanged.wait_for(held, std::chrono::seconds(3), [&] { return done; })) return;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    held.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (reader >= 0) ::close(reader);
+  });
+  const int error = ErrorOf([&] { printing.Open("LPT1", OpenMode::Output, 1); });
+  {
+    std::lock_guard<std::mutex> held(lock);
+    done = true;
+  }
+  doneChanged.notify_all();
+  rescue.join();
+  EXPECT_EQ(error, 24);
+  EXPECT_FALSE(printing.IsOpen(1));
 }
 
 TEST_F(Files, HostFailuresThroughTheSeam) {
