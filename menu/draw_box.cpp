@@ -1,5 +1,7 @@
 #include "menu/draw_box.h"
 
+#include <algorithm>
+
 #include "menu/mouse_services.h"
 
 namespace lumavex {
@@ -23,6 +25,9 @@ void WriteAt(platform::Machine& pc, int row, int col, const std::string& text) {
   pc.screen.Locate(row, col);
   pc.screen.Print(text, false);
 }
+
+// Counts of a box below the least size would be negative; they draw nothing.
+std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
 
 std::string Repeated(const std::string& piece, int count) {
   std::string text;
@@ -62,14 +67,14 @@ void DrawBox(platform::Machine& pc, std::int16_t top, std::int16_t left, std::in
 
   const int band = width - 4;
   pc.screen.Color(kTitleFg, kTitleBg);
-  WriteAt(pc, top, left + 2, std::string(static_cast<std::size_t>(band), ' '));
-  const std::string kept = title.substr(0, static_cast<std::size_t>(band));
+  WriteAt(pc, top, left + 2, Blanks(band));
+  const std::string kept = title.substr(0, static_cast<std::size_t>(std::max(band, 0)));
   const int n = static_cast<int>(kept.size());
   WriteAt(pc, top, left + 2 + band / 2 - n / 2, kept);
 
   pc.screen.Color(fillFg, fillBg);
   for (int r = top + 1; r <= bottom - 1; ++r) {
-    WriteAt(pc, r, left + 1, std::string(static_cast<std::size_t>(width - 2), ' '));
+    WriteAt(pc, r, left + 1, Blanks(width - 2));
   }
 
   pc.screen.Color(kShadowFg, kShadowBg);

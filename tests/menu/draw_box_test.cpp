@@ -124,6 +124,39 @@ TEST(DrawBox, TitleIsCutAndCentredInTheBand) {
   }
 }
 
+// Below the least width (4) and height (2) the counts of blanks and rules would go negative:
+// they are taken as 0, so such a box is drawn by the same steps and nothing fails. Widths 2
+// and 3 and height 1 still stay inside the box's cells and its shadow.
+TEST(DrawBox, BoxesBelowTheLeastSizeAreDrawnWithoutFailing) {
+  const struct {
+    int width;
+    int height;
+    bool inCells;
+  } cases[] = {{3, 5, true}, {2, 5, true}, {18, 1, true}, {3, 1, true}, {1, 5, false}, {0, 5, false},
+               {18, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    MenuHarness h(false);
+    PaintBackground(h.pc());
+    MenuColours();
+    EXPECT_NO_THROW(lumavex::DrawBox(h.pc(), 3, 10, static_cast<std::int16_t>(c.width),
+                                     static_cast<std::int16_t>(c.height), "TITLE"));
+    if (!c.inCells) continue;
+    const platform::TextScreen& s = h.pc().screen;
+    SCOPED_TRACE(ScreenPicture(s));
+    const int shadowRow = 3 + c.height;
+    const int shadowCol = 10 + c.width;
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const bool covered = row >= 3 && row <= shadowRow && col >= 10 && col <= shadowCol;
+        if (!covered) {
+          EXPECT_EQ(s.At(row, col).attr, kUnder) << row << "," << col;
+        }
+      }
+    }
+  }
+}
+
 TEST(DrawBox, ShadowIsClippedAtTheScreensEdges) {
   {
     SCOPED_TRACE("right side in column 80");
