@@ -1,6 +1,7 @@
 // The real kctwrx09 in a real terminal: the start screen (frame, title colours, directory,
 // sorted names, the desktop), the "No files." report, a double click into the viewer and
-// back, and the refusal to start in a folder that lies on no drive.
+// back, a program file run in place or failing to start, and the refusal to start in a
+// folder that lies on no drive.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +98,83 @@ TEST_F(MainWindowE2e, DoubleClickOpensTheViewerAndEscComesBack) {
   ASSERT_TRUE(term->WaitForText("QUILLOREX File Viewer")) << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());
   EXPECT_TRUE(Colours(6, 8, 3, 0)) << "B.TXT still highlighted\n" << term->ScreenText();
+}
+
+// The question for a program file, answered No and then Yes: the script replaces the program
+// on a blank screen, in a terminal given back as found, and its exit status is the process's.
+TEST_F(MainWindowE2e, AProgramFileIsAskedAboutAndRunsInPlaceOnYes) {
+  folder.Write("A.TXT", "alpha line\r\n");
+  folder.Write("RUN.COM", "#!/bin/sh\nstty -a | grep -q ' icanon' && echo RAN IN PLACE\nsleep 0.5\nexit 7\n");
+  fs::permissions(folder.path() / "RUN.COM", fs::perms::owner_exec, fs::perm_options::add);
+  Start();
+  ASSERT_TRUE(term->WaitForText("RUN.COM")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Press(Key::Down);
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("RUN.COM is executable file.")) << term->ScreenText();
+  EXPECT_TRUE(term->WaitForText("Do you want to run it?"));
+  EXPECT_TRUE(term->WaitForText(" Quillorex File viewer "));
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Send("n");
+  ASSERT_TRUE(term->WaitUntil([&] { return term->ScreenText().find("executable") == std::string::npos; }))
+      << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  EXPECT_TRUE(Colours(6, 8, 3, 0)) << "RUN.COM still highlighted\n" << term->ScreenText();
+
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("Do you want to run it?")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Send("y");
+  ASSERT_TRUE(term->WaitForText("RAN IN PLACE")) << term->ScreenText();
+  EXPECT_EQ(term->ScreenText().find("QUILLOREX"), std::string::npos) << term->ScreenText();
+  EXPECT_FALSE(term->mouseReporting());
+  ASSERT_TRUE(term->WaitForExit()) << term->ScreenText();
+  EXPECT_EQ(term->exitCode(), 7) << "the program does not come back";
+}
+
+// Yes on a program file the host cannot start: the "ERROR" report with DOS's text, then the
+// window again, loaded afresh with its first file highlighted.
+TEST_F(MainWindowE2e, AProgramFileThatCannotStartIsReportedAndTheWindowComesBack) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool executable;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"GAME.EXE", "MZ but not runnable", false, "Path/File access error"},
+      {"JUNK.EXE", std::string("\0\1 no image", 11), true, "Bad file mode"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempFolder here{"lumavex-main-e2e"};
+    here.Write("A.TXT", "alpha line\r\n");
+    here.Write(c.name, c.bytes);
+    if (c.executable) fs::permissions(here.path() / c.name, fs::perms::owner_exec, fs::perm_options::add);
+    e2e::TerminalOptions options;
+    options.cwd = here.path().string();
+    options.env = {{"LUMAVEX_DRIVE_C", here.path().string()}, {"LUMAVEX_SOUND", "0"}};
+    term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{}, options);
+    ASSERT_TRUE(term->WaitForText(c.name)) << term->ScreenText();
+    ASSERT_TRUE(term->WaitForQuiet());
+    term->Press(Key::End);
+    term->Press(Key::Enter);
+    ASSERT_TRUE(term->WaitForText("Do you want to run it?")) << c.name << "\n" << term->ScreenText();
+    ASSERT_TRUE(term->WaitForQuiet());
+    term->Send("y");
+    ASSERT_TRUE(term->WaitForText(c.text)) << c.name << "\n" << term->ScreenText();
+    EXPECT_TRUE(term->WaitForText(" ERROR ")) << c.name;
+    EXPECT_EQ(term->ScreenText().find("QUILLOREX"), std::string::npos) << c.name << ": the window was unloaded";
+    ASSERT_TRUE(term->WaitForQuiet());
+    term->Press(Key::Enter);
+    ASSERT_TRUE(term->WaitForText("QUILLOREX File Viewer")) << c.name << "\n" << term->ScreenText();
+    ASSERT_TRUE(term->WaitForQuiet());
+    EXPECT_TRUE(Colours(5, 8, 3, 0)) << c.name << ": the first file highlighted again\n" << term->ScreenText();
+    EXPECT_TRUE(term->mouseReporting()) << c.name << ": the terminal is the program's again";
+    term->Press(Key::Down);
+    EXPECT_TRUE(term->WaitUntil([&] { return Colours(6, 8, 3, 0); }))
+        << c.name << ": and it keeps working\n" << term->ScreenText();
+    term.reset();
+  }
 }
 
 TEST_F(MainWindowE2e, AFolderOnNoDriveIsRefusedBeforeTheTerminalIsTouched) {
