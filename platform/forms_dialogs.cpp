@@ -91,6 +91,10 @@ class Dialog {
         lines_(std::move(lines)),
         buttons_(std::move(buttons)),
         hasField_(hasField) {
+    // The box keeps to the screen: lines beyond what it holds above the field and the
+    // buttons are not shown.
+    const std::size_t room = static_cast<std::size_t>(kScreenRows - 1 - 6 - (hasField_ ? 2 : 0));
+    if (lines_.size() > room) lines_.resize(room);
     int inner = innerWidth;
     for (const std::string& line : lines_) inner = std::max(inner, static_cast<int>(line.size()));
     int row = 0;
@@ -99,7 +103,6 @@ class Dialog {
     inner = std::min(inner, kScreenCols - 6);
     box_.width = inner + 4;
     box_.height = static_cast<int>(lines_.size()) + (hasField_ ? 2 : 0) + 6;
-    box_.height = std::min(box_.height, kScreenRows - 1);
     box_.top = (kScreenRows - box_.height) / 2 + 1;
     box_.left = (kScreenCols - box_.width - 2) / 2 + 1;
     fieldRow_ = box_.top + 2 + static_cast<int>(lines_.size()) + 1;

@@ -271,6 +271,50 @@ TEST(InputBox, PromptLinesFieldAndVisibleCursor) {
   EXPECT_FALSE(m.pc().screen.cursorVisible());
 }
 
+// More lines than the screen holds: the box keeps to the screen, the lines that fit stand
+// above the field and the buttons, and neither box fails nor hides its buttons.
+TEST(Dialogs, TextWithMoreLinesThanTheScreenHoldsKeepsFieldAndButtonsInTheBox) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (const bool input : {false, true}) {
+    FormsMachine m;
+    m.console.PushKey("a");
+    m.console.PushAction([&m, input] {
+      const platform::TextScreen& s = m.pc().screen;
+      const std::string picture = ScreenPicture(s);
+      const int top = Find(s, "\xc9").first;
+      const int left = Find(s, "\xc9").second;
+      const int bottom = Find(s, "\xc8").first;
+      ASSERT_GE(top, 1) << picture;
+      ASSERT_GT(bottom, top) << picture;
+      const int buttons = Find(s, " OK ").first;
+      ASSERT_GT(buttons, top) << picture;
+      ASSERT_LT(buttons, bottom) << picture;
+      EXPECT_EQ(s.RowText(top + 2).find("line 1 "), static_cast<std::size_t>(left + 1)) << picture;
+      int lastLine = 0;
+      for (int row = top; row <= bottom; ++row) {
+        if (s.RowText(row).find("line ") != std::string::npos) lastLine = row;
+      }
+      EXPECT_EQ(lastLine, buttons - (input ? 4 : 2)) << "a blank row, then the buttons\n" << picture;
+      // Below the buttons only their shade.
+      const std::string under = s.RowText(buttons + 1).substr(static_cast<std::size_t>(left), 8);
+      EXPECT_EQ(under.find_first_not_of(" \xdf"), std::string::npos) << picture;
+      if (input) {
+        EXPECT_TRUE(s.cursorVisible());
+        EXPECT_GT(s.cursorRow(), top);
+        EXPECT_LT(s.cursorRow(), buttons);
+        EXPECT_EQ(s.RowText(s.cursorRow()).find("line"), std::string::npos) << picture;
+      }
+    });
+    m.console.PushKey(kEnter);
+    if (input) {
+      EXPECT_EQ(m.pc().forms.InputBox(text), "a");
+    } else {
+      EXPECT_EQ(m.pc().forms.MsgBox(text, 0, "Long"), 1);
+    }
+  }
+}
+
 TEST(InputBox, ALongTextScrollsInTheField) {
   FormsMachine m;
   const std::string text(100, 'q');
