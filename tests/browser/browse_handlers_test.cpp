@@ -186,6 +186,30 @@ TEST(Browse, AProgramThatCannotStartIsReportedAndTheWindowReloaded) {
   EXPECT_THROW(lumavex::RunStartupWindow(m.pc()), HeadlessConsole::ScriptEnded);
 }
 
+// The double-click trap: the same report and reload as the key trap.
+TEST(Browse, ADoubleClickedProgramThatCannotStartIsReportedAndTheWindowReloaded) {
+  FormsMachine m;
+  m.WriteFile("A.TXT", "text\r\n");
+  m.WriteFile("GAME.EXE", "not runnable");  // no execute bit
+  m.PushClick(6, 10, 1000);
+  m.PushClick(6, 10, 1100);
+  m.console.PushAction([&] { EXPECT_TRUE(Shows(m, "GAME.EXE is executable file.")) << ScreenPicture(m.pc().screen); });
+  m.console.PushKey("y");
+  m.console.PushAction([&] {
+    EXPECT_FALSE(Frm(m).loaded()) << "unloaded before the start was tried";
+    EXPECT_TRUE(Shows(m, " ERROR ")) << ScreenPicture(m.pc().screen);
+    EXPECT_TRUE(Shows(m, "Path/File access error"));
+    EXPECT_EQ(m.console.tones.size(), 2U);
+  });
+  m.console.PushKey(kEnter);
+  m.console.PushAction([&] {
+    EXPECT_TRUE(Frm(m).shown());
+    EXPECT_EQ(lumavex::File1(Frm(m)).ListIndex(), 0) << "loaded afresh";
+    EXPECT_FALSE(Shows(m, "ERROR"));
+  });
+  EXPECT_THROW(lumavex::RunStartupWindow(m.pc()), HeadlessConsole::ScriptEnded);
+}
+
 TEST(Browse, EscEndsTheProgramThroughTheBatchFile) {
   FormsMachine m;
   Browse(m);
