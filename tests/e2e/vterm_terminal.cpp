@@ -14,6 +14,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -171,6 +172,7 @@ void AppendUtf8(std::string& out, char32_t ch) {
 VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string> args,
                              TerminalOptions options)
     : rows_(options.rows), cols_(options.cols), lastOutput_(std::chrono::steady_clock::now()),
+      lastInput_(lastOutput_),
       emulator_(std::make_unique<Emulator>(options.rows, options.cols)) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -234,6 +236,7 @@ void VTermTerminal::Send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  lastInput_ = std::chrono::steady_clock::now();
 }
 
 void VTermTerminal::Reap() {
@@ -284,7 +287,10 @@ bool VTermTerminal::WaitForRowText(int row, std::string_view text, Millis timeou
 }
 
 bool VTermTerminal::WaitForQuiet(Millis quiet, Millis timeout) {
-  return WaitUntil([&] { return std::chrono::steady_clock::now() - lastOutput_ >= quiet; }, timeout);
+  // Quiet counts from the later of the last output and the last input, so a wait right after
+  // a key gives the program time to answer it before the screen is taken as settled.
+  return WaitUntil([&] { return std::chrono::steady_clock::now() - std::max(lastOutput_, lastInput_) >= quiet; },
+                   timeout);
 }
 
 bool VTermTerminal::WaitForExit(Millis timeout) {

@@ -91,7 +91,8 @@ class VTermTerminal {
   // The text (UTF-8) appears anywhere on the screen, or in one row when row is given.
   bool WaitForText(std::string_view text, Millis timeout = 5s);
   bool WaitForRowText(int row, std::string_view text, Millis timeout = 5s);
-  // No output for `quiet`: the program has drawn its frame and waits.
+  // No output for `quiet` since the last output and the last input: the program has drawn
+  // its frame and waits.
   bool WaitForQuiet(Millis quiet = 200ms, Millis timeout = 5s);
   bool WaitForExit(Millis timeout = 5s);
 
@@ -139,6 +140,7 @@ class VTermTerminal {
   std::optional<int> status_;
   std::string output_;
   std::chrono::steady_clock::time_point lastOutput_;
+  std::chrono::steady_clock::time_point lastInput_;
   std::unique_ptr<Emulator> emulator_;
 };
 
