@@ -21,16 +21,35 @@ constexpr int kWheelStep = 3;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// DOS names are upper case already, so equal bytes are the common case and cost no folding.
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    const auto x = static_cast<unsigned char>(Upper(a[i]));
-    const auto y = static_cast<unsigned char>(Upper(b[i]));
-    if (x != y) return x < y;
+// DOS names are upper case, so their byte order is the order that ignores case. A name of up
+// to 16 bytes, packed big-endian into two words and padded with zeros, sorts as its bytes do;
+// integer compares make sorting a large folder several times cheaper than string compares.
+void SortNames(std::vector<std::string>& names) {
+  struct Key {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.size() > 16) {
+      std::sort(names.begin(), names.end());
+      return;
+    }
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t b = 0; b < name.size(); ++b) {
+      words[b / 8] |= std::uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * (b % 8));
+    }
+    keys.push_back({words[0], words[1], i});
   }
-  return a.size() < b.size();
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const Key& k : keys) sorted.push_back(std::move(names[k.index]));
+  names = std::move(sorted);
 }
 }  // namespace
 
@@ -68,7 +87,7 @@ std::vector<std::string> FileList::Names(const std::string& folder) const {
     if (!attributes_.archive && !attributes_.normal) continue;
     names.push_back(std::move(e.dosName));
   }
-  std::sort(names.begin(), names.end(), LessIgnoringCase);
+  SortNames(names);
   return names;
 }
 

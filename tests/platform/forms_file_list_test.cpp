@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,22 @@ TEST(FileList, SortedUpperCaseNamesWithoutFolders) {
   EXPECT_EQ(w.list().ListIndex(), -1);
   EXPECT_EQ(w.list().FileName(), "");
   EXPECT_EQ(w.list().path(), "C:\\");
+}
+
+TEST(FileList, OrderIsTheByteOrderOfTheDosNames) {
+  // Prefixes of one another, names alike in their first eight bytes, digits, '_' and '~'
+  // around the letters, and aliases of long names.
+  ListWindow w({"abcdefgh.txt", "ABCDEFGH.TX", "abcdefg.txt", "ABCDEFGH", "a", "a.b", "ab", "a_b",
+                "0", "z", "Long file name.text", "Long file name two.text", "ABCDEFGH.T", "abcdefgi"});
+  std::vector<std::string> shown;
+  for (int i = 0; i < w.list().ListCount(); ++i) shown.push_back(w.list().List(i));
+  ASSERT_EQ(shown.size(), 14u);
+  std::vector<std::string> expected = shown;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(shown.front(), "0");
+  EXPECT_EQ(shown[1], "A");
+  EXPECT_EQ(shown[2], "A.B");
 }
 
 TEST(FileList, KeysMoveTheHighlightAndStopAtBothEnds) {
