@@ -13,21 +13,25 @@ seconds() {
   printf '%.6f' "$best"
 }
 
-# A value of one benchmark of ours: its real time in seconds, or a named counter. The name
+# A value of one benchmark of ours: its best real time in seconds over three repetitions
+# (as the anchors take the best of three runs), or a named counter of its first run. The name
 # may leave out the suffixes Google Benchmark adds for fixed iterations and real time.
 #   bench_value FILTER            -> seconds per iteration
 #   bench_value FILTER COUNTER    -> the counter's value
 bench_value() {
-  "$BENCH_BIN" --benchmark_filter="^$1(/iterations:[0-9]+)?(/real_time)?\$" --benchmark_format=json 2>/dev/null |
+  local reps=3
+  [ -n "${2:-}" ] && reps=1
+  "$BENCH_BIN" --benchmark_filter="^$1(/iterations:[0-9]+)?(/real_time)?\$" --benchmark_format=json \
+    --benchmark_repetitions="$reps" 2>/dev/null |
     python3 -c '
 import json, sys
 name = sys.argv[1] if len(sys.argv) > 1 else ""
-b = json.load(sys.stdin)["benchmarks"][0]
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 if name:
-    print(b[name])
+    print(runs[0][name])
 else:
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-    print("%.9f" % (b["real_time"] * scale))
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[runs[0]["time_unit"]]
+    print("%.9f" % (min(b["real_time"] for b in runs) * scale))
 ' "${2:-}"
 }
 
