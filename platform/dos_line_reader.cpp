@@ -197,6 +197,7 @@ void LineReader::SeekTo(std::int64_t offset) {
 bool LineReader::SkipPlainWords(std::int64_t* starts, std::size_t& stored, std::size_t capacity) {
   constexpr std::size_t kMostStartsInAWord = 32;  // CR LF CR LF ...
   constexpr std::uint64_t kBit62 = std::uint64_t{1} << 62;
+  constexpr std::uint64_t kBit63 = std::uint64_t{1} << 63;
   for (;;) {
     if (pos_ == len_ && !Fill()) return true;
     // Kept in locals: the stores into `starts` could otherwise be the reader's own fields
@@ -225,10 +226,16 @@ bool LineReader::SkipPlainWords(std::int64_t* starts, std::size_t& stored, std::
       // Two stores whatever the number of lines, so the usual word costs no branch per
       // line; the stores past the number are overwritten later.
       std::int64_t* const out = starts + count;
+      // Bit 63 is never an end here, so setting it gives a word without ends a defined
+      // count of trailing zeros. The empty asm hides that value from the compiler, which
+      // would otherwise branch around the stores for a word without ends, a branch that the
+      // line lengths make impossible to predict.
       std::size_t n = 0;
       for (int i = 0; i < 2; ++i) {
+        std::uint64_t probe = ends | kBit63;
+        __asm__("" : "+r"(probe));
         n += ends != 0 ? 1 : 0;
-        out[i] = base + std::countr_zero(ends);
+        out[i] = base + __builtin_ctzll(probe);
         ends &= ends - 1;
       }
       for (; ends != 0; ends &= ends - 1) out[n++] = base + std::countr_zero(ends);

@@ -23,6 +23,7 @@ for i in range(50_000):
     open(os.path.join(folder, "Long file name %05d.text" % i), "wb").close()
 PY
 head -c 1073741824 /dev/zero | tr '\0' 'a' >"$dos_dir/oneline/ONELINE.TXT"
+sync  # the fixtures' writing-back is not to fall into the measurements
 
 scan_ours=$(bench_value BM_DosLineScan)
 scan_wc=$(seconds wc -l "$dos_dir/scan/LINES.TXT")
