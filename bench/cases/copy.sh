@@ -14,6 +14,6 @@ sync
 copy_cp=$(seconds sh -c 'rm -f "$1"; cp "$0" "$1"' "$copy_dir/BIG.DAT" "$copy_dir/anchor/copy.dat")
 
 report "copy 1 GiB in 4,096-byte pieces (against dd bs=4096)" "$copy_ours" "dd" "$copy_dd" 1.15
-printf '%-58s %12.4fs %12.4fs %-9s %8.2f %s\n' "copy 1 GiB in 4,096-byte pieces (beside cp)" \
-  "$copy_ours" "$copy_cp" "(cp)" "$(echo "$copy_ours / $copy_cp" | bc -l)" "for reference"
+printf '%-58s %13s %13s %-9s %8.2f %s\n' "copy 1 GiB in 4,096-byte pieces (beside cp)" \
+  "$(human_time "$copy_ours")" "$(human_time "$copy_cp")" "(cp)" "$(echo "$copy_ours / $copy_cp" | bc -l)" "for reference"
 rm -rf "$copy_dir"

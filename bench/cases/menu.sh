@@ -61,5 +61,5 @@ loop.kill()
 PY
 )
 report_value "menu: CPU of kctwrx09 waiting in the menu, real terminal" "$menu_real" "%" 1
-printf '%-58s %12.3f%-2s %22s\n' "menu: a bare 10 ms wait loop (perl), for reference" "$menu_anchor" "%" "-"
+printf '%-58s %11.3f%-2s %23s\n' "menu: a bare 10 ms wait loop (perl), for reference" "$menu_anchor" "%" "-"
 rm -rf "$menu_dir"
