@@ -60,20 +60,21 @@ void BM_DosListFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_DosListFolder)->Unit(benchmark::kMillisecond);
 
-// Run alone (bench/run filters it), so the process's peak is this reading's.
+// Run alone (bench/run filters it), so the process's peak is this scan's.
 void BM_DosOneLinePeakMemory(benchmark::State& state) {
   const auto settings = DriveOn("oneline");
   if (!settings) return state.SkipWithError("no $WORK/dos/oneline (bench/cases/dos.sh makes it)");
   platform::Dos dos(*settings);
-  std::int64_t length = 0;
+  int lines = 0;
   for (auto _ : state) {
     dos.Open("ONELINE.TXT", platform::OpenMode::Input, 1);
-    length = dos.ReadLineWindow(1, 1, 80).length;
+    std::int32_t starts[4];
+    lines = dos.LineStarts(1, starts, 4);
     dos.Close(1);
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["line_length"] = static_cast<double>(length);
+  state.counters["lines"] = lines;
   state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_DosOneLinePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -109,14 +109,8 @@ class Dos {
   bool Eof(int number);
   // One line of a sequential input file by the line-reading rules; 62 at the end.
   std::string LineInput(int number);
-  // The same line reading without keeping the line: its length (NULs not counted) and its
-  // characters from column `from` (1-based), at most `count` of them.
-  struct LineWindow {
-    std::string text;
-    std::int64_t length = 0;
-  };
-  LineWindow ReadLineWindow(int number, std::int64_t from, int count);
-  // The same characters, reading no further into the line than the last of them: where the
+  // The characters of the line at the current position from column `from` (1-based), at
+  // most `count` of them, reading no further into the line than the last of them: where the
   // reading is left inside the line is not said, so a caller seeks before reading on.
   std::string LineColumns(int number, std::int64_t from, int count);
   // The line reading from the current position without the lines: the 1-based position at

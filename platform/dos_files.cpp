@@ -23,13 +23,9 @@ struct TextSink {
   void Append(const char* p, std::size_t n) { text.append(p, n); }
 };
 
-struct LengthSink {
-  std::int64_t length = 0;
-  void Append(const char*, std::size_t n) { length += static_cast<std::int64_t>(n); }
-};
-
-// Keeps only the columns from `first` (0-based) up to `limit`, and counts them all.
-struct WindowSink {
+// Keeps the columns from `first` (0-based) up to `limit`, and ends the reading once it has
+// them all.
+struct ColumnsSink {
   std::int64_t first;
   std::int64_t limit;
   std::string& text;
@@ -41,10 +37,6 @@ struct WindowSink {
     const std::int64_t hi = std::min(length, limit);
     if (lo < hi) text.append(p + (lo - begin), static_cast<std::size_t>(hi - lo));
   }
-};
-
-// The same window, ending the reading once it has all its columns.
-struct ColumnsSink : WindowSink {
   bool Full() const { return length >= limit; }
 };
 
@@ -207,31 +199,13 @@ std::string Dos::LineInput(int number) {
   return text;
 }
 
-Dos::LineWindow Dos::ReadLineWindow(int number, std::int64_t from, int count) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
-  if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
-  LineWindow window;
-  if (count <= 0) {
-    // Only the length: the line index skips its lines this way.
-    LengthSink sink;
-    file.reader->ReadLine(sink);
-    window.length = sink.length;
-    return window;
-  }
-  const std::int64_t first = std::max<std::int64_t>(from, 1) - 1;
-  WindowSink sink{first, first + count, window.text};
-  file.reader->ReadLine(sink);
-  window.length = sink.length;
-  return window;
-}
-
 std::string Dos::LineColumns(int number, std::int64_t from, int count) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
   std::string text;
   if (count <= 0) return text;
   const std::int64_t first = std::max<std::int64_t>(from, 1) - 1;
-  ColumnsSink sink{{first, first + count, text}};
+  ColumnsSink sink{first, first + count, text};
   file.reader->ReadLine(sink);
   return text;
 }

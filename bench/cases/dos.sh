@@ -1,6 +1,6 @@
 # The DOS layer: the line scan of a 100 MB CR LF file against wc -l, listing and aliasing a
 # folder of 100,000 files (half of them long names) against a sorted ls, and the peak memory
-# while reading a 1 GiB file that is one line.
+# while scanning a 1 GiB file that is one line.
 dos_dir="$WORK/dos"
 mkdir -p "$dos_dir/scan" "$dos_dir/list" "$dos_dir/oneline"
 python3 - "$dos_dir" <<'PY'
@@ -34,5 +34,5 @@ list_ls=$(seconds ls "$dos_dir/list")
 report "dos: list and alias a folder of 100,000 files" "$list_ours" "ls" "$list_ls" 1.0
 
 peak=$(bench_value BM_DosOneLinePeakMemory peak_rss_mib)
-report_value "dos: peak memory reading a 1 GiB line" "$peak" "MiB" 16
+report_value "dos: peak memory scanning a 1 GiB line" "$peak" "MiB" 16
 rm -rf "$dos_dir"

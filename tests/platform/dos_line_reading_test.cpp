@@ -1,5 +1,6 @@
 // Line reading of sequential input files: each byte string gives its lines and the position
-// after each, the same through LineInput and through ReadLineWindow.
+// after each through LineInput, the same line starts through LineStarts, and the same text
+// through LineColumns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,24 +85,30 @@ TEST_F(LineReading, LineInputGivesTheLinesAndPositions) {
   }
 }
 
-TEST_F(LineReading, ReadLineWindowAgreesWithLineInput) {
+TEST_F(LineReading, LineStartsAndColumnsAgreeWithLineInput) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     Open(c.bytes);
+    std::vector<std::int32_t> expected;
+    std::int32_t start = 1;
     for (const Line& line : c.lines) {
-      ASSERT_FALSE(dos.Eof(1));
-      const auto whole = dos.ReadLineWindow(1, 1, 1000);
-      EXPECT_EQ(whole.text, line.text);
-      EXPECT_EQ(whole.length, static_cast<std::int64_t>(line.text.size()));
-      EXPECT_EQ(dos.Position(1), line.positionAfter);
+      expected.push_back(start);
+      start = line.positionAfter;
     }
+    std::vector<std::int32_t> starts(c.lines.size() + 4, 0);
+    starts.resize(static_cast<std::size_t>(dos.LineStarts(1, starts.data(), static_cast<int>(starts.size()))));
+    EXPECT_EQ(starts, expected);
     EXPECT_TRUE(dos.Eof(1));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      dos.Seek(1, expected[i]);
+      EXPECT_EQ(dos.LineColumns(1, 1, 1000), c.lines[i].text);
+    }
     dos.Close(1);
   }
 }
 
-TEST_F(LineReading, WindowTakesColumnsWithoutKeepingTheLine) {
-  // A line longer than the 64 KiB buffer, with NULs across a buffer boundary.
+TEST_F(LineReading, ColumnsOfALineLongerThanTheBuffer) {
+  // NULs across the 64 KiB buffer's end count for nothing.
   std::string line;
   for (int i = 0; i < 200000; ++i) line.push_back(static_cast<char>('a' + i % 26));
   std::string bytes = line.substr(0, 65535) + std::string(3, '\0') + line.substr(65535) + "\r\nz";
@@ -121,12 +128,12 @@ TEST_F(LineReading, WindowTakesColumnsWithoutKeepingTheLine) {
   };
   for (const Window& w : windows) {
     dos.Seek(1, 1);
-    const auto got = dos.ReadLineWindow(1, w.from, w.count);
-    EXPECT_EQ(got.text, w.text) << "from " << w.from;
-    EXPECT_EQ(got.length, 200000);
-    EXPECT_EQ(dos.Position(1), static_cast<std::int32_t>(bytes.size()));  // before the "z"
+    EXPECT_EQ(dos.LineColumns(1, w.from, w.count), w.text) << "from " << w.from;
   }
-  EXPECT_EQ(dos.LineInput(1), "z");
+  dos.Seek(1, 1);
+  std::int32_t starts[3];
+  ASSERT_EQ(dos.LineStarts(1, starts, 3), 2);
+  EXPECT_EQ(starts[1], static_cast<std::int32_t>(bytes.size()));  // the "z"
 }
 
 TEST_F(LineReading, CrLfSplitAcrossTheBufferCountsOnce) {
@@ -143,7 +150,7 @@ TEST_F(LineReading, SeekGoesBackToAnyLineStart) {
   std::vector<std::int32_t> starts;
   while (!dos.Eof(1)) {
     starts.push_back(dos.Position(1));
-    dos.ReadLineWindow(1, 1, 0);
+    dos.LineInput(1);
   }
   ASSERT_EQ(starts, (std::vector<std::int32_t>{1, 6, 11}));
   dos.Seek(1, 6);

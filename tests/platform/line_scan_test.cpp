@@ -1,10 +1,12 @@
 // The fast paths of the line reading checked against plain ones: the scan for line starts and
-// the reading line by line against a byte-by-byte model of the line rules, the column read that stops early against the whole
-// window, and reading after seeks (blocks from the cache, then bulk reads) against reading
-// straight through. The files are random mixes of text, CR, LF, NUL and byte 26, in sizes that
-// cross the 64-byte words of the bitmaps and the 4 KiB and 64 KiB segments.
+// the reading line by line against a byte-by-byte model of the line rules, the column read
+// that stops early against the columns of the whole line, and reading after seeks (blocks
+// from the cache, then bulk reads) against reading straight through. The files are random
+// mixes of text, CR, LF, NUL and byte 26, in sizes that cross the 64-byte words of the
+// bitmaps and the 4 KiB and 64 KiB segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,7 +82,7 @@ class LineScan : public ::testing::Test {
     dos.Seek(1, 1);
     while (!dos.Eof(1)) {
       r.starts.push_back(dos.Position(1));
-      dos.ReadLineWindow(1, 1, 0);
+      dos.LineInput(1);
     }
     r.endPosition = dos.Position(1);
     return r;
@@ -140,7 +142,7 @@ TEST_F(LineScan, StopsAtItsCapacityAtTheNextLineStart) {
   }
 }
 
-TEST_F(LineScan, ColumnsAreThoseOfTheWholeWindow) {
+TEST_F(LineScan, ColumnsAreThoseOfTheWholeLine) {
   std::mt19937 rng(3);
   std::string bytes = RandomText(rng, 30000, 5);
   // One line far longer than a block and a bulk read, for windows deep inside it.
@@ -155,9 +157,11 @@ TEST_F(LineScan, ColumnsAreThoseOfTheWholeWindow) {
   };
   const std::vector<Window> windows = {{1, 80}, {0, 80}, {3, 5}, {60, 10}, {4090, 80}, {70000, 80}, {149990, 80}, {1, 0}};
   for (const std::int32_t start : plain.starts) {
+    dos.Seek(1, start);
+    const std::string line = dos.LineInput(1);
     for (const Window& w : windows) {
-      dos.Seek(1, start);
-      const std::string whole = dos.ReadLineWindow(1, w.from, w.count).text;
+      const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(w.from, 1) - 1);
+      const std::string whole = first < line.size() ? line.substr(first, static_cast<std::size_t>(w.count)) : "";
       dos.Seek(1, start);
       ASSERT_EQ(dos.LineColumns(1, w.from, w.count), whole) << "line at " << start << ", from " << w.from;
     }
