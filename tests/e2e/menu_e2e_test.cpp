@@ -84,7 +84,7 @@ TEST_F(MenuSession, BoxCellsAndColours) {
                              U"   Close Menu   "};
   for (int i = 0; i < 7; ++i) {
     const int row = 15 + i;
-    EXPECT_EQ(Cells(t(), row, 5, 18), U"│" + std::u32string(items[i]) + U"│") << row;
+    EXPECT_EQ(Cells(t(), row, 5, 18), std::u32string(U"│").append(items[i]).append(U"│")) << row;
     EXPECT_TRUE(Colours(t(), row, 22, kBlack, kCyan));
     const int col = row == 16 ? 12 : 9;  // the pointer starts at row 16, column 8
     if (i == 0) {

@@ -123,7 +123,7 @@ TEST(WriteMarkerFile, WritesTheNumberLineAndClosesEveryFile) {
     drives.WriteFile("c/README.TXT", "text\r\n");
     drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
     lumavex::WriteMarkerFile(drives.pc(), number);
-    EXPECT_EQ(drives.ReadFile(kMarker), " " + std::to_string(number) + " \r\n");
+    EXPECT_EQ(drives.ReadFile(kMarker), std::string(" ").append(std::to_string(number)).append(" \r\n"));
     EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
   }
 }

@@ -95,7 +95,7 @@ TEST(RunMenu, OpensWithItsBoxAndPrintHighlightedAndLeavesThePointerHidden) {
       SCOPED_TRACE(ScreenPicture(s));
       EXPECT_EQ(ScreenText(s, 14, 5, 18), "\xDA\xB4    LumaVex   \xC3\xBF");
       for (int item = 1; item <= 7; ++item) {
-        EXPECT_EQ(ScreenText(s, 14 + item, 5, 18), "\xB3" + std::string(kItemTexts[item - 1]) + "\xB3");
+        EXPECT_EQ(ScreenText(s, 14 + item, 5, 18), std::string("\xB3").append(kItemTexts[item - 1]).append("\xB3"));
       }
       EXPECT_EQ(Highlighted(s), 1);
       const auto pointer = f.h.pc().mouse.VisiblePointer();
