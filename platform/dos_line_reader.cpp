@@ -195,7 +195,9 @@ void LineReader::SeekTo(std::int64_t offset) {
 // each CR ends a line and the next starts two bytes on. Returns whether the reading is
 // still inside a line (at a word it leaves to ReadLine) rather than at the start of one.
 bool LineReader::SkipPlainWords(std::int64_t* starts, std::size_t& stored, std::size_t capacity) {
-  constexpr std::size_t kMostStartsInAWord = 32;  // CR LF CR LF ...
+  // Room a word may need: CR LF CR LF ... ends at most 31 lines in it, and the two stores
+  // below are made whatever the number.
+  constexpr std::size_t kRoomForAWord = 32;
   constexpr std::uint64_t kBit62 = std::uint64_t{1} << 62;
   constexpr std::uint64_t kBit63 = std::uint64_t{1} << 63;
   for (;;) {
@@ -215,7 +217,7 @@ bool LineReader::SkipPlainWords(std::int64_t* starts, std::size_t& stored, std::
     bool inLine = true;
     for (; word < words; ++word, from = ~std::uint64_t{0}) {
       const std::uint64_t cr = crs[word] & from;
-      if (capacity - count < kMostStartsInAWord + 4 ||
+      if (capacity - count < kRoomForAWord ||
           ((rares[word] & from) | ((lfs[word] & from) ^ (cr << 1)) | (cr >> 63)) != 0) {
         plain = false;
         break;
@@ -224,12 +226,11 @@ bool LineReader::SkipPlainWords(std::int64_t* starts, std::size_t& stored, std::
       std::uint64_t ends = cr & ~kBit62;
       const std::int64_t base = segmentStart + static_cast<std::int64_t>(word << 6) + 2;
       // Two stores whatever the number of lines, so the usual word costs no branch per
-      // line; the stores past the number are overwritten later.
+      // line; the stores past the number are overwritten later. Bit 63 is never an end
+      // here, so setting it gives a word without ends a defined count of trailing zeros;
+      // the empty asm hides that value from the compiler, which would otherwise branch
+      // around the stores for such a word, a branch the line lengths make unpredictable.
       std::int64_t* const out = starts + count;
-      // Bit 63 is never an end here, so setting it gives a word without ends a defined
-      // count of trailing zeros. The empty asm hides that value from the compiler, which
-      // would otherwise branch around the stores for a word without ends, a branch that the
-      // line lengths make impossible to predict.
       std::size_t n = 0;
       for (int i = 0; i < 2; ++i) {
         std::uint64_t probe = ends | kBit63;

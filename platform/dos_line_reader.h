@@ -58,7 +58,7 @@ class LineReader {
  private:
   static constexpr std::size_t kBulkSize = 64 * 1024;
   static constexpr std::size_t kBlockSize = 4 * 1024;
-  // Enough for a page of 23 rows that each start near the end of a block.
+  // Enough for a page of 22 rows that each start near the end of a block.
   static constexpr std::size_t kBlocks = 64;
   static constexpr char kCtrlZ = 26;
 

@@ -130,7 +130,7 @@ TEST_F(LineScan, StopsAtItsCapacityAtTheNextLineStart) {
   Open(RandomText(rng, 20000, 2));
   const Reading plain = LineByLine();
   ASSERT_GT(plain.starts.size(), 100u);
-  for (const int capacity : {1, 2, 35, 36, 37, 100, static_cast<int>(plain.starts.size()) - 1}) {
+  for (const int capacity : {1, 2, 31, 32, 33, 100, static_cast<int>(plain.starts.size()) - 1}) {
     SCOPED_TRACE("capacity " + std::to_string(capacity));
     dos.Seek(1, 1);
     std::vector<std::int32_t> starts(static_cast<std::size_t>(capacity) + 8, -1);
