@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "browser/frmzacni.h"
-#include "platform/machine.h"
-#include "platform/terminal_console.h"
+#include "platform/pc/machine.h"
+#include "platform/terminal/terminal_console.h"
 
 int main() {
   platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/batch_start.h"
+#include "platform/shell/batch_start.h"
 
 int main(int argc, char** argv) {
   return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc));

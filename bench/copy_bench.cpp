@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fileops/copy_move.h"
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

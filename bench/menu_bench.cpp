@@ -10,8 +10,8 @@
 
 #include "menu/mouse_services.h"
 #include "menu/run_menu.h"
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/screen.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_last_frame.h"
+#include "platform/pc/machine.h"
+#include "platform/base/screen.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_last_frame.h"
 
 namespace {
 

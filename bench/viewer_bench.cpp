@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 #include "viewer/draw_page.h"
 #include "viewer/line_index.h"
 #include "viewer/view_file.h"

@@ -4,9 +4,9 @@
 #include "browser/browse_handlers.h"
 
 #include "browser/frmzacni.h"
-#include "browser/report_error.h"
+#include "shared/report_error.h"
 #include "handoff/handoff.h"
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "viewer/view_file.h"
 
 namespace lumavex {

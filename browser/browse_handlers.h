@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/forms_window.h"
-#include "platform/machine.h"
+#include "platform/pc/forms_window.h"
+#include "platform/pc/machine.h"
 
 namespace lumavex {
 

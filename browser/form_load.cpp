@@ -3,8 +3,8 @@
 // directory shown.
 #include "browser/browse_handlers.h"
 #include "browser/frmzacni.h"
-#include "browser/report_error.h"
-#include "platform/errors.h"
+#include "shared/report_error.h"
+#include "platform/base/errors.h"
 
 namespace lumavex {
 

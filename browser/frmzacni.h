@@ -3,10 +3,10 @@
 // accessors below load it first when it is not (as every use of a window's control does).
 #pragma once
 
-#include "platform/forms_label.h"
-#include "platform/forms_lists.h"
-#include "platform/forms_window.h"
-#include "platform/machine.h"
+#include "platform/pc/forms_label.h"
+#include "platform/pc/forms_lists.h"
+#include "platform/pc/forms_window.h"
+#include "platform/pc/machine.h"
 
 namespace lumavex {
 

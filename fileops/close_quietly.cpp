@@ -1,7 +1,7 @@
 // Closing on the way out of a failed operation.
 #include "fileops/close_quietly.h"
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace lumavex {
 

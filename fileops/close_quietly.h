@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace lumavex {
 

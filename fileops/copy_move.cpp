@@ -12,8 +12,8 @@
 
 #include "fileops/close_quietly.h"
 #include "fileops/delete_rename.h"
-#include "platform/errors.h"
-#include "platform/registers.h"
+#include "platform/base/errors.h"
+#include "platform/base/registers.h"
 
 namespace lumavex {
 

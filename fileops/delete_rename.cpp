@@ -4,7 +4,7 @@
 // outlives a failure of its own writing.
 #include "fileops/delete_rename.h"
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace lumavex {
 

@@ -4,7 +4,7 @@
 #include "fileops/print_file.h"
 
 #include "fileops/close_quietly.h"
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace lumavex {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace lumavex {
 

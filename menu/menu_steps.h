@@ -7,7 +7,7 @@
 #include <string>
 
 #include "menu/dim_array.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace lumavex {
 

@@ -1,6 +1,6 @@
 #include "menu/mouse_services.h"
 
-#include "platform/registers.h"
+#include "platform/base/registers.h"
 
 namespace lumavex {
 

@@ -4,8 +4,8 @@
 // next call closes it first).
 #include "viewer/view_file.h"
 
-#include "browser/report_error.h"
-#include "platform/errors.h"
+#include "shared/report_error.h"
+#include "platform/base/errors.h"
 #include "viewer/draw_page.h"
 #include "viewer/line_index.h"
 #include "viewer/view_key.h"

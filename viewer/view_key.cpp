@@ -1,6 +1,6 @@
 #include "viewer/view_key.h"
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "viewer/menu_key.h"
 
 namespace lumavex {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "browser/frmzacni.h"
-#include "platform/headless_console.h"
+#include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
 

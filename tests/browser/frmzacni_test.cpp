@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless_console.h"
+#include "platform/dos/dos.h"
+#include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/vterm_terminal.h"
-#include "platform/vga_colours.h"
+#include "platform/base/vga_colours.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/screen.h"
+#include "platform/base/errors.h"
+#include "platform/base/screen.h"
 #include "support/screen_text.h"
 #include "support/viewer_harness.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu/run_menu.h"
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "support/menu_harness.h"
 #include "support/screen_text.h"
 

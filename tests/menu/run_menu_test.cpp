@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "support/menu_harness.h"
 #include "support/screen_text.h"
 

@@ -1,6 +1,6 @@
 // The external commands: how the editor and the program are found, how a child's end is
 // told apart, and that edit's argument reaches the editor as one argv element, a host path.
-#include "platform/batch_commands.h"
+#include "platform/shell/batch_commands.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/batch_files.h"
 
 using platform::ChildEnd;

@@ -1,13 +1,13 @@
 // lumavex's start-up: drive C's folder and "C:\TEXT.BAT" in its resting form, made when
 // they are missing and left alone when they are there.
-#include "platform/batch_start.h"
+#include "platform/shell/batch_start.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/batch_files.h"
 
 using testing_support::TempFolder;

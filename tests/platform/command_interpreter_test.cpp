@@ -1,6 +1,6 @@
 // The batch loop: batch texts in, the external commands run and the lines printed out; then
 // the real file reader with a batch file that a "program" rewrites or deletes between lines.
-#include "platform/command_interpreter.h"
+#include "platform/shell/command_interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/batch_reader.h"
+#include "platform/shell/batch_reader.h"
 #include "support/batch_files.h"
 
 using platform::BatchFileReader;

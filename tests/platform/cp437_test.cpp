@@ -1,6 +1,6 @@
 // The CP437 table: a slip in it (a glyph twice, a row shifted by one) shows as a code that
 // does not come back, or as a wrong glyph at one of the well-known places.
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 #include <gtest/gtest.h>
 

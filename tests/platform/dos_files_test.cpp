@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/error_of.h"
 #include "support/fileops_drives.h"  // HostFaults
 #include "support/temp_drives.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/headless_console.h"
+#include "platform/pc/forms.h"
+#include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
 

@@ -1,6 +1,6 @@
 // The file list: its keys and highlight at both ends, the letter jump, the highlight set by
 // the program, the mouse (press, double click, wheel, scroll bar) and the events it raises.
-#include "platform/forms_lists.h"
+#include "platform/pc/forms_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "platform/headless/headless_console.h"
 #include "support/error_of.h"
 #include "support/forms_window_fixture.h"
 #include "support/screen_text.h"

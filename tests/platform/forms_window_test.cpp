@@ -1,15 +1,15 @@
 // Windows and the run time around them: the colour scheme, load and unload with the implicit
 // load, focus and tab order, labels, borders, and the event loop with the mouse pointer.
-#include "platform/forms_window.h"
+#include "platform/pc/forms_window.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/forms.h"
-#include "platform/headless_console.h"
+#include "platform/base/errors.h"
+#include "platform/pc/forms.h"
+#include "platform/headless/headless_console.h"
 #include "support/error_of.h"
 #include "support/forms_window_fixture.h"
 #include "support/screen_text.h"

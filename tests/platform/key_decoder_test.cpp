@@ -1,6 +1,6 @@
 // Terminal input to key texts and mouse reports: the sequences of each terminal family, split
 // reads, sequences the program never sees, UTF-8, and the Esc that must wait for its timeout.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The machine's input pump over the headless console: keys for InKey, mouse reports for the
 // driver, and the mouse state read through interrupt 33h taking in what has arrived.
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "platform/headless/headless_console.h"
 #include "support/temp_drives.h"
 
 using platform::HeadlessConsole;

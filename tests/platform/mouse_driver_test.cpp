@@ -1,6 +1,6 @@
 // The interrupt-33h driver: reset, the hide/show count, positions, and reports applied one
 // change of the buttons per state read.
-#include "platform/mouse_driver.h"
+#include "platform/pc/mouse_driver.h"
 
 #include <gtest/gtest.h>
 

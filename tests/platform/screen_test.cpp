@@ -1,5 +1,5 @@
 // The print operation's rules, cell by cell.
-#include "platform/screen.h"
+#include "platform/base/screen.h"
 
 #include <gtest/gtest.h>
 

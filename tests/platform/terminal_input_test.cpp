@@ -1,5 +1,5 @@
 // The input reader over a pipe standing in for the terminal.
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen.h"
-#include "platform/terminal_console.h"
+#include "platform/base/screen.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace {
 

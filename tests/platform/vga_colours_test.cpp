@@ -1,4 +1,4 @@
-#include "platform/vga_colours.h"
+#include "platform/base/vga_colours.h"
 
 #include <gtest/gtest.h>
 

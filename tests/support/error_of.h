@@ -2,7 +2,7 @@
 //   EXPECT_EQ(ErrorOf([&] { dos.Open("A.TXT", OpenMode::Input, 0); }), 64);
 #pragma once
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace testing_support {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 
 namespace testing_support {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 
 namespace testing_support {
 

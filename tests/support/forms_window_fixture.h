@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms_label.h"
-#include "platform/forms_lists.h"
-#include "platform/forms_window.h"
+#include "platform/pc/forms_label.h"
+#include "platform/pc/forms_lists.h"
+#include "platform/pc/forms_window.h"
 #include "support/forms_machine.h"
 
 namespace testing_support {

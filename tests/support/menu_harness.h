@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/headless_console.h"
-#include "platform/machine.h"
+#include "platform/base/console.h"
+#include "platform/headless/headless_console.h"
+#include "platform/pc/machine.h"
 
 namespace testing_support {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/base/screen.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/base/screen.h"
 #include "support/screen_text.h"
 #include "support/viewer_harness.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/terminal_console.h"
+#include "platform/base/screen.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace {
 

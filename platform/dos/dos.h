@@ -1,0 +1,150 @@
+// DOS over host folders: drive letters mapped to host folders, 8.3 upper-case names with
+// VFAT-style aliases, file numbers with DOS's open modes, the line reading of sequential
+// files, the "LPT1" device, and the date-and-time call of interrupt 21h. Nothing but this
+// layer touches host paths. Every failure is a RuntimeError with the DOS number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/base/registers.h"
+
+namespace platform {
+
+// The host settings this layer reads (see the README): the drive table and the printer.
+struct DosSettings {
+  std::array<std::string, 26> driveFolders;  // "" = no such drive
+  std::string lpt1;                          // a host file (appended to) or "|command"
+  static DosSettings FromEnvironment();
+};
+
+// DOS attribute bits.
+namespace attr {
+inline constexpr int kReadOnly = 0x01;
+inline constexpr int kHidden = 0x02;
+inline constexpr int kSystem = 0x04;
+inline constexpr int kDirectory = 0x10;
+inline constexpr int kArchive = 0x20;
+}  // namespace attr
+
+struct DirEntry {
+  std::string dosName;   // 8.3, upper case: the host name itself or its alias
+  std::string hostName;  // the name in the host folder
+  int attributes = 0;
+};
+
+enum class OpenMode { Input, Output, Binary };
+
+// Tests make the host fail where it cannot fail for real (a full or write-protected disk):
+// asked before each host operation, it answers an errno to fail with, or nothing.
+class FaultInjector {
+ public:
+  virtual ~FaultInjector() = default;
+  virtual std::optional<int> Fault(HostOp op, const std::string& hostPath) = 0;
+};
+
+class Dos {
+ public:
+  explicit Dos(DosSettings settings);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // --- drives and directories ---
+  // Takes the current drive and directory from the host's current directory (the drive
+  // whose folder is its longest prefix); false when no drive holds it.
+  bool AdoptHostCurrentDirectory();
+  char currentDrive() const;
+  // "C:\DOCS"; "C:\" at the root.
+  std::string CurrentDirectory() const;
+  std::string CurrentDirectory(char drive) const;
+  // Makes the directory (and its drive) the current ones; the host's too.
+  void ChangeDirectory(std::string_view dosPath);
+  // The host path of a DOS path: every existing component resolved case-insensitively
+  // (aliases included); a last component that does not exist is given its upper-case DOS
+  // name. Errors 68, 71, 76, 64 as DOS gives them.
+  std::string HostPath(std::string_view dosPath) const;
+
+  // --- names ---
+  // The entries of a folder matching a DOS pattern ("" = "*.*"), chosen by the mask as DOS's
+  // directory search chooses them: files that are not hidden always (read-only and archive
+  // ones too), hidden files with kHidden, folders with kDirectory ("." and ".." never). The
+  // read-only bit costs a host lookup per file, so entries carry it only when the mask has
+  // kReadOnly; a caller that takes read-only files like the others leaves it out. The order
+  // is the folder's, unsorted.
+  std::vector<DirEntry> List(std::string_view dosFolder, std::string_view pattern,
+                             int attributeMask) const;
+  // A normal file (not hidden, not system, not a directory) by name or pattern in the
+  // current directory or the path given: its DOS name (the first in name order for a
+  // pattern), or an empty text, also when the folder does not exist.
+  std::string FindNormalFile(std::string_view dosName) const;
+  // Deletes every normal file matching the pattern; 53 when none matches, 75 for a
+  // read-only one.
+  void Kill(std::string_view pattern);
+  // Renames on one drive (74 across letters); never replaces an existing file (58).
+  void Rename(std::string_view oldName, std::string_view newName);
+  static std::string UCase(std::string_view text);
+  // Whether two DOS paths name one existing file, by identity (device and inode of the
+  // resolved host paths), whatever their spelling; false when either does not exist.
+  bool SameFile(std::string_view a, std::string_view b) const;
+
+  // --- file numbers ---
+  int FreeFile() const;  // the lowest free number, from 1; 67 when none is left
+  // 64 for a number outside 1 to 255 (and for any use of a number that is not open); 54
+  // when it is open already, or for the printer in a mode other than Output. A read-only
+  // file opens for Binary as reading only: a Put then is 75.
+  void Open(std::string_view name, OpenMode mode, int number);
+  bool IsOpen(int number) const;
+  void Close(int number);  // a number that is not open is skipped
+  void Close(std::initializer_list<int> numbers);
+  void CloseAll();
+
+  bool Eof(int number);
+  // One line of a sequential input file by the line-reading rules; 62 at the end.
+  std::string LineInput(int number);
+  // The characters of the line at the current position from column `from` (1-based), at
+  // most `count` of them, reading no further into the line than the last of them: where the
+  // reading is left inside the line is not said, so a caller seeks before reading on.
+  std::string LineColumns(int number, std::int64_t from, int count);
+  // The line reading from the current position without the lines: the 1-based position at
+  // which each line begins, into starts[0] onwards, until the text ends or `capacity` are
+  // stored; returns how many. Eof then tells whether lines are left. 6 for a start that a
+  // position cannot hold.
+  int LineStarts(int number, std::int32_t* starts, int capacity);
+  // The 1-based position of the next byte to be read or written.
+  std::int32_t Position(int number) const;
+  void Seek(int number, std::int32_t position);  // 63 at 0 or below
+
+  void PrintLine(int number, std::string_view text);  // text, CR, LF
+  void PrintNumberLine(int number, long value);       // " 6 ", CR, LF
+  void PrintText(int number, std::string_view text);  // no line end
+  std::string Get(int number, int count);             // binary: up to count bytes
+  // The same read into a buffer the caller keeps, so a copy loop allocates nothing per piece.
+  void Get(int number, int count, std::string& bytes);
+  void Put(int number, std::string_view bytes);       // binary
+  int Handle(int number) const;                       // the DOS handle of an open file
+
+  // --- DOS calls ---
+  // Interrupt 21h: AX 5700h (get, BX handle: CX time, DX date) and 5701h (set from CX, DX).
+  // A failing function sets the carry flag and AX to the DOS error code; it raises nothing.
+  void Interrupt21(RegisterBlock& regs);
+
+  // --- programs ---
+  // The host path of a program file to run in place; raises 53, 75, 54, 64, 67 first.
+  std::string ProgramHostPath(std::string_view dosName) const;
+
+  void SetFaultInjector(FaultInjector* injector);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// The current drive and the current directory of each drive. A drive starts at its root;
+// the current directory is kept as DOS names and as host names, so its text needs no lookup.
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settings))) {}
+
+Dos::~Dos() = default;
+
+void Dos::SetFaultInjector(FaultInjector* injector) { state_->injector = injector; }
+
+bool Dos::AdoptHostCurrentDirectory() {
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return false;
+  const std::string cwd = here;
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (std::size_t i = 0; i < state_->drives.size(); ++i) {
+    const std::string& folder = state_->drives[i].folder;
+    if (folder.empty()) continue;
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real) == nullptr) continue;
+    const std::string root = real;
+    const bool holds = root == "/" || cwd == root || cwd.compare(0, root.size() + 1, root + "/") == 0;
+    if (holds && (best < 0 || root.size() > bestLength)) {
+      best = static_cast<int>(i);
+      bestLength = root.size();
+    }
+  }
+  if (best < 0) return false;
+  State::Drive& drive = state_->drives[static_cast<std::size_t>(best)];
+  std::vector<std::string> hostDir;
+  std::vector<std::string> dosDir;
+  std::string_view rest = std::string_view(cwd).substr(bestLength == 1 ? 0 : bestLength);
+  try {
+    while (!rest.empty()) {
+      const std::size_t cut = rest.find('/');
+      const std::string part(rest.substr(0, cut));
+      rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+      if (part.empty()) continue;
+      std::string dosName = dosnames::Upper(part);
+      if (dosName != part || !dosnames::IsShortName(dosName)) {
+        const FolderListing listing = state_->ReadFolder(State::Join(drive.folder, hostDir));
+        for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
+          if (listing.hostNames[i] == part) dosName = listing.dosNames[i];
+        }
+      }
+      hostDir.push_back(part);
+      dosDir.push_back(std::move(dosName));
+    }
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  drive.hostDir = std::move(hostDir);
+  drive.dosDir = std::move(dosDir);
+  state_->current = static_cast<char>('A' + best);
+  return true;
+}
+
+char Dos::currentDrive() const { return state_->current; }
+
+std::string Dos::CurrentDirectory() const { return CurrentDirectory(state_->current); }
+
+std::string Dos::CurrentDirectory(char drive) const {
+  const char letter = dosnames::Upper(drive);
+  if (letter < 'A' || letter > 'Z') Raise(err::kDeviceUnavailable);
+  const State::Drive& entry = state_->drives[static_cast<std::size_t>(letter - 'A')];
+  if (entry.folder.empty()) Raise(err::kDeviceUnavailable);
+  std::string text = std::string(1, letter) + ":\\";
+  for (std::size_t i = 0; i < entry.dosDir.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += entry.dosDir[i];
+  }
+  return text;
+}
+
+void Dos::ChangeDirectory(std::string_view dosPath) {
+  const ResolvedPath resolved = state_->Resolve(dosPath);
+  if (!resolved.exists || resolved.kind != EntryKind::Directory) Raise(err::kPathNotFound);
+  if (::chdir(resolved.hostPath.c_str()) != 0) RaiseErrno(errno, HostOp::ListFolder);
+  State::Drive& drive = state_->DriveOf(resolved.drive);
+  drive.dosDir = resolved.dosParts;
+  drive.hostDir = resolved.hostParts;
+  state_->current = resolved.drive;
+}
+
+std::string Dos::HostPath(std::string_view dosPath) const { return state_->Resolve(dosPath).hostPath; }
+
+std::string Dos::UCase(std::string_view text) { return dosnames::Upper(text); }
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+// Drives, folders and the resolution of DOS paths onto host paths. Every part of a path is
+// looked up first under its own upper-case name (a host name that is its own DOS name), and
+// only when that misses by listing the folder with its aliases.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+
+std::string NormalFolder(std::string folder) {
+  if (folder.empty()) return folder;
+  if (folder.front() != '/') {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) != nullptr) folder = std::string(here) + "/" + folder;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+EntryKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::File;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
+  return EntryKind::Other;
+}
+
+std::string Child(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+Dos::State::State(DosSettings s) : settings(std::move(s)) {
+  for (std::size_t i = 0; i < drives.size(); ++i) drives[i].folder = NormalFolder(settings.driveFolders[i]);
+  if (drives['C' - 'A'].folder.empty()) {
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+      if (!drives[i].folder.empty()) {
+        current = static_cast<char>('A' + i);
+        break;
+      }
+    }
+  }
+}
+
+Dos::State::~State() = default;
+
+void Dos::State::Check(HostOp op, const std::string& hostPath) const {
+  if (injector == nullptr) return;
+  if (const std::optional<int> fault = injector->Fault(op, hostPath)) RaiseErrno(*fault, op);
+}
+
+const Dos::State::Drive& Dos::State::DriveOf(char letter) const {
+  const char upper = dosnames::Upper(letter);
+  if (upper < 'A' || upper > 'Z') Raise(err::kDeviceUnavailable);
+  const Drive& drive = drives[static_cast<std::size_t>(upper - 'A')];
+  if (drive.folder.empty()) Raise(err::kDeviceUnavailable);
+  struct stat st;
+  if (::stat(drive.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(err::kDiskNotReady);
+  return drive;
+}
+
+Dos::State::Drive& Dos::State::DriveOf(char letter) {
+  return const_cast<Drive&>(static_cast<const State&>(*this).DriveOf(letter));
+}
+
+std::string Dos::State::Join(const std::string& folder, const std::vector<std::string>& parts) {
+  std::string path = folder;
+  for (const std::string& part : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  }
+  return path;
+}
+
+FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
+  Check(HostOp::ListFolder, hostFolder);
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (dir == nullptr) RaiseErrno(errno, HostOp::ListFolder);
+  FolderListing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind = EntryKind::Other;
+    switch (entry->d_type) {
+      case DT_REG: kind = EntryKind::File; break;
+      case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        // Only here does the entry not say what it is.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0) kind = KindOf(st);
+        break;
+      }
+      default: break;
+    }
+    listing.hostNames.emplace_back(name);
+    listing.kinds.push_back(kind);
+  }
+  const int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) RaiseErrno(readError, HostOp::ListFolder);
+  listing.dosNames = dosnames::AssignShortNames(listing.hostNames);
+  return listing;
+}
+
+std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std::string& hostFolder,
+                                                                       const std::string& dosName) const {
+  // A host name that is already the upper-case short name is its own DOS name: no other
+  // name of the folder can take it from it.
+  const std::string direct = Child(hostFolder, dosName);
+  struct stat st;
+  if (::stat(direct.c_str(), &st) == 0) return std::make_pair(dosName, KindOf(st));
+  if (errno == ENOENT && ::lstat(direct.c_str(), &st) == 0) return std::make_pair(dosName, EntryKind::Other);
+  const FolderListing listing = ReadFolder(hostFolder);
+  for (std::size_t i = 0; i < listing.dosNames.size(); ++i) {
+    if (listing.dosNames[i] == dosName) return std::make_pair(listing.hostNames[i], listing.kinds[i]);
+  }
+  return std::nullopt;
+}
+
+ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) const {
+  ResolvedPath resolved;
+  std::string_view rest = dosPath;
+  char letter = current;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    letter = dosnames::Upper(rest[0]);
+    if (letter < 'A' || letter > 'Z') Raise(err::kBadFileName);
+    rest.remove_prefix(2);
+  }
+  if (rest.find(':') != std::string_view::npos) Raise(err::kBadFileName);
+  const Drive& drive = DriveOf(letter);
+  resolved.drive = letter;
+  const bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
+  if (!absolute) {
+    resolved.dosParts = drive.dosDir;
+    resolved.hostParts = drive.hostDir;
+  }
+  // Separators: backslash or slash, as DOS takes both; a doubled one counts as one.
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find_first_of("\\/");
+    const std::string_view part = rest.substr(0, cut);
+    if (!part.empty()) parts.push_back(part);
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  resolved.exists = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (parts[i] == ".") continue;
+    if (parts[i] == "..") {
+      if (!resolved.dosParts.empty()) {
+        resolved.dosParts.pop_back();
+        resolved.hostParts.pop_back();
+      }
+      continue;
+    }
+    const dosnames::TypedName typed = dosnames::CanonicalName(parts[i]);
+    if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
+    if (typed.kind == dosnames::Typed::Pattern) {
+      if (!last || !patternLast) Raise(err::kBadFileName);
+      resolved.pattern = typed.name;
+      break;
+    }
+    const auto found = FindEntry(Join(drive.folder, resolved.hostParts), typed.name);
+    if (!last && (!found || found->second != EntryKind::Directory)) Raise(err::kPathNotFound);
+    resolved.dosParts.push_back(typed.name);
+    resolved.hostParts.push_back(found ? found->first : typed.name);
+    resolved.exists = found.has_value();
+    resolved.kind = found ? found->second : EntryKind::File;
+  }
+  if (resolved.exists && resolved.kind == EntryKind::Directory && resolved.pattern.empty()) {
+    // "." and ".." lead to folders that were there when the current directory was set.
+    struct stat st;
+    const std::string folder = Join(drive.folder, resolved.hostParts);
+    if (::stat(folder.c_str(), &st) != 0) resolved.exists = false;
+  }
+  resolved.hostPath = Join(drive.folder, resolved.hostParts);
+  return resolved;
+}
+
+bool IsDeviceName(std::string_view name) {
+  const std::string upper = dosnames::Upper(name);
+  return upper == "LPT1" || upper == "LPT1:";
+}
+
+bool OwnerWritable(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The host settings of the DOS layer: the drive table and the printer, from the environment.
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/dos.h"
+
+namespace platform {
+
+namespace {
+
+// The value of a variable that is set; an empty one counts as set (it removes a drive).
+std::optional<std::string> Variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string DefaultDriveC() {
+  std::optional<std::string> data = Variable("XDG_DATA_HOME");
+  if (data && !data->empty()) return data->append("/lumavex/drive_c");
+  std::optional<std::string> home = Variable("HOME");
+  if (home && !home->empty()) return home->append("/.local/share/lumavex/drive_c");
+  return "";
+}
+
+}  // namespace
+
+DosSettings DosSettings::FromEnvironment() {
+  DosSettings settings;
+  for (int i = 0; i < 26; ++i) {
+    const char letter = static_cast<char>('A' + i);
+    std::string name = "LUMAVEX_DRIVE_";
+    name.push_back(letter);
+    if (const std::optional<std::string> folder = Variable(name)) {
+      settings.driveFolders[i] = *folder;
+    } else if (letter == 'C') {
+      settings.driveFolders[i] = DefaultDriveC();
+    } else if (letter == 'Z') {
+      settings.driveFolders[i].assign(1, '/');  // the host root
+    }
+  }
+  const std::optional<std::string> printer = Variable("LUMAVEX_LPT1");
+  if (printer && !printer->empty()) {
+    settings.lpt1 = *printer;
+  } else if (!settings.driveFolders[2].empty()) {
+    settings.lpt1 = settings.driveFolders[2];
+    settings.lpt1.append("/lpt1.prn");
+  }
+  return settings;
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// The inside of Dos, shared by its source files: the drive table with each drive's current
+// directory (as DOS names and as host names, component for component), the current drive,
+// the file table of numbers 1 to 255, and the fault seam every host operation asks first.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_line_reader.h"
+#include "platform/dos/dos_printer.h"
+
+namespace platform {
+
+enum class EntryKind { File, Directory, Other };
+
+// One folder as DOS sees it: host names, their DOS names and kinds, index for index, in the
+// folder's own order.
+struct FolderListing {
+  std::vector<std::string> hostNames;
+  std::vector<std::string> dosNames;
+  std::vector<EntryKind> kinds;
+};
+
+// A DOS path taken apart against the drive table.
+struct ResolvedPath {
+  char drive = 0;
+  std::vector<std::string> dosParts;   // from the drive's root
+  std::vector<std::string> hostParts;  // the same, as host names
+  std::string hostPath;
+  bool exists = false;  // the last part exists (the root always does)
+  EntryKind kind = EntryKind::Directory;
+  std::string pattern;  // the last part, when it was a pattern and one was allowed
+};
+
+struct NormalFile {
+  std::string dosName;
+  std::string hostPath;
+};
+
+struct OpenFile {
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
+  }
+
+  OpenMode mode = OpenMode::Input;
+  int fd = -1;
+  std::string hostPath;
+  std::optional<LineReader> reader;    // Input
+  std::unique_ptr<Printer> printer;    // the "LPT1" device
+  int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
+  bool shortRead = false;              // Binary: the last Get came up short
+};
+
+struct Dos::State {
+  explicit State(DosSettings s);
+  ~State();
+
+  struct Drive {
+    std::string folder;  // absolute, no trailing slash ("" = no drive, "/" for the root)
+    std::vector<std::string> dosDir;
+    std::vector<std::string> hostDir;
+  };
+
+  DosSettings settings;
+  std::array<Drive, 26> drives;
+  char current = 'C';
+  std::array<std::unique_ptr<OpenFile>, 256> files;
+  FaultInjector* injector = nullptr;
+
+  // Raises the errno the injector answers for the operation, if any.
+  void Check(HostOp op, const std::string& hostPath) const;
+
+  // The drive of a letter; 68 without a folder, 71 when the folder is missing.
+  const Drive& DriveOf(char letter) const;
+  Drive& DriveOf(char letter);
+  static std::string Join(const std::string& folder, const std::vector<std::string>& parts);
+
+  // Resolves every part case-insensitively, aliases included: 68, 71 for the drive, 64 for
+  // a name DOS refuses (a pattern too, unless patternLast), 76 for a folder on the way that
+  // is missing or not a folder. A missing last part is given its DOS name.
+  ResolvedPath Resolve(std::string_view dosPath, bool patternLast = false) const;
+  FolderListing ReadFolder(const std::string& hostFolder) const;
+  // The host name and kind of a DOS name in a folder, when it exists there.
+  std::optional<std::pair<std::string, EntryKind>> FindEntry(const std::string& hostFolder,
+                                                              const std::string& dosName) const;
+
+  // The normal files (not hidden, not folders) of a folder that match a pattern, in DOS name
+  // order; and those a name or pattern stands for (a missing folder is 76).
+  std::vector<NormalFile> NormalFiles(const std::string& hostFolder, const std::string& pattern) const;
+  std::vector<NormalFile> NormalFilesNamed(std::string_view name) const;
+
+  // The open file of a number: 64 outside 1..255 or not open; 54 when its mode is not one of
+  // those given.
+  OpenFile& FileOf(int number, std::initializer_list<OpenMode> modes) const;
+  OpenFile& FileOf(int number) const;
+  void CloseFile(int number);  // may raise (a print command that failed)
+  void Write(OpenFile& file, std::string_view bytes);
+};
+
+// Host file helpers shared by the source files.
+bool IsDeviceName(std::string_view name);  // "LPT1", "LPT1:" in any case
+bool OwnerWritable(const std::string& hostPath);
+
+}  // namespace platform

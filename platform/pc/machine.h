@@ -1,0 +1,78 @@
+// The emulated PC as the program sees it: the text screen, DOS, the mouse driver, the
+// forms run time, the keyboard and the speaker, over one Console. The program modules get
+// a Machine& and reach every platform service through it; nothing here is global.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/console.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/forms.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/base/registers.h"
+#include "platform/base/screen.h"
+
+namespace platform {
+
+// The host settings of the platform (the program itself reads none).
+struct MachineSettings {
+  DosSettings dos;
+  bool mouse = true;  // LUMAVEX_MOUSE=0 turns the driver off
+  bool sound = true;  // LUMAVEX_SOUND=0 makes tones silent and instant
+  static MachineSettings FromEnvironment();
+};
+
+class Machine {
+ public:
+  Machine(Console& console, MachineSettings settings);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  TextScreen screen;
+  Dos dos;
+  MouseDriver mouse;
+  Forms forms;
+
+  // Read a key without waiting: an empty text when none is there (after waiting a few
+  // milliseconds on the terminal, so busy polls cost no CPU), else one key text.
+  std::string InKey();
+  // The forms run time's input: the next key or mouse event, waiting up to waitMs.
+  std::optional<InputEvent> NextEvent(int waitMs);
+  // Shows the screen now; reading input does this too.
+  void Present();
+
+  // A tone: frequency in Hz, duration in clock ticks of 1/18.2 s.
+  void Sound(double frequencyHz, float ticks);
+
+  // Software interrupt with a register block: 21h (DOS), 33h (mouse driver). The
+  // registers are loaded from `in`, and all eight are stored to `out` afterwards; the two
+  // may be the same block.
+  void CallInterrupt(int number, const RegisterBlock& in, RegisterBlock& out);
+  // The interrupt table and the memory it points to, as far as drivers are found there:
+  // the far pointer of a vector (segment in the high word) and a word of memory.
+  std::uint32_t InterruptVector(int number) const;
+  std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) const;
+
+  // Ends the program: every file closed, the terminal restored, control back to DOS.
+  [[noreturn]] void EndProgram();
+  // Runs a program file of the current directory in place of this program; raises the
+  // DOS error before anything is replaced when it cannot be started.
+  [[noreturn]] void RunProgram(std::string_view dosName);
+
+  Console& console() { return console_; }
+
+ private:
+  void TakeInput(int waitMs);
+
+  Console& console_;
+  bool sound_;
+  std::deque<InputEvent> input_;
+  std::uint64_t presentedGeneration_ = ~0ULL;
+  std::optional<PointerCell> presentedPointer_;
+};
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The external commands that lumavex knows: `kctwrx09` (the program, next to lumavex or on
+// PATH) and `edit` (the host's editor on the host path of its DOS argument). Each runs as a
+// child with the terminal as it is, and the interpreter waits for it; Ctrl+C meanwhile
+// reaches only the child. Arguments go straight into the child's argv, never through a shell.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell/command_interpreter.h"
+#include "platform/dos/dos.h"
+
+namespace platform {
+
+// What the host says about where programs are.
+struct HostCommands {
+  std::string programFolder;  // the folder lumavex lies in, searched first for kctwrx09
+  std::string path;           // $PATH
+  std::string visual;         // $VISUAL
+  std::string editor;         // $EDITOR
+  static HostCommands FromEnvironment();
+};
+
+// A program name as the host finds it: a name with a slash is taken as it stands, any other
+// is looked up in the PATH folders; nothing when no executable file is there.
+std::optional<std::string> FindHostProgram(const std::string& name, const std::string& path);
+
+// A host program to start and its argv (argv[0] included).
+struct HostCommand {
+  std::string program;
+  std::vector<std::string> argv;
+};
+
+// The editor, before the files are added: the words of $VISUAL, else of $EDITOR, else nano,
+// else vi, the first whose program is found. The words are split at blanks, not by a shell.
+std::optional<HostCommand> EditorCommand(const HostCommands& host);
+// kctwrx09: next to lumavex, else on PATH.
+std::optional<HostCommand> ProgramCommand(const HostCommands& host);
+
+// How a child ended, as far as the interpreter cares.
+enum class ChildEnd { Exited, Interrupted, NotStarted };
+// Starts the command as a child and waits for it. SIGINT and SIGQUIT are ignored here while
+// it runs (the terminal sends them to the child too), and restored in the child.
+ChildEnd RunChild(const HostCommand& command);
+
+class HostCommandRunner : public CommandRunner {
+ public:
+  // DOS errors about edit's argument are printed to `out`.
+  HostCommandRunner(Dos& dos, HostCommands host, std::ostream& out)
+      : dos_(dos), host_(std::move(host)), out_(out) {}
+
+  std::string CurrentDirectory() override { return dos_.CurrentDirectory(); }
+  Outcome Run(const std::string& name, const std::string& arguments) override;
+
+ private:
+  Outcome RunProgram(const std::string& arguments);
+  Outcome RunEditor(const std::string& arguments);
+
+  Dos& dos_;
+  HostCommands host_;
+  std::ostream& out_;
+};
+
+}  // namespace platform

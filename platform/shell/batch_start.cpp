@@ -1,0 +1,106 @@
+// lumavex's start-up steps. Failures before the batch file runs are host problems (no drive
+// for the current directory, no way to make C:\TEXT.BAT): one line on stderr and exit 1.
+#include "platform/shell/batch_start.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/shell/batch_commands.h"
+#include "platform/shell/batch_reader.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/base/errors.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kTextBat = "C:\\TEXT.BAT";
+
+// Writes the resting form into a new file; a file that appeared meanwhile is kept.
+std::string WriteRestingForm(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? std::string() : std::strerror(errno);
+  std::string_view rest = kRestingTextBat;
+  std::string problem;
+  while (!rest.empty()) {
+    const ssize_t put = ::write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      problem = std::strerror(errno);
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+  return problem;
+}
+}  // namespace
+
+BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
+  BatchStart start;
+  const std::string& folder = settings.driveFolders['C' - 'A'];
+  if (folder.empty()) {
+    start.problem = "drive C has no folder (LUMAVEX_DRIVE_C is empty)";
+    return start;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    start.problem = "cannot make drive C's folder " + folder + ": " + error.message();
+    return start;
+  }
+  try {
+    start.hostPath = dos.HostPath(kTextBat);
+  } catch (const RuntimeError& e) {
+    start.problem = std::string(kTextBat) + ": " + std::string(ErrorText(e.number()));
+    return start;
+  }
+  if (!std::filesystem::exists(start.hostPath, error)) {
+    const std::string problem = WriteRestingForm(start.hostPath);
+    if (!problem.empty()) {
+      start.problem = "cannot write " + std::string(kTextBat) + " (" + start.hostPath + "): " + problem;
+      start.hostPath.clear();
+    }
+  }
+  return start;
+}
+
+int RunLumavex(const std::vector<std::string>& args) {
+  if (args.size() > 1) {
+    std::cerr << "usage: lumavex [BATCHFILE]\n";
+    return 2;
+  }
+  const DosSettings settings = DosSettings::FromEnvironment();
+  Dos dos(settings);
+  BatchStart start;
+  if (!dos.AdoptHostCurrentDirectory()) {
+    std::error_code error;
+    start.problem = "the current directory " + std::filesystem::current_path(error).string() +
+                    " lies on no drive (LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z map them)";
+  } else if (args.empty()) {
+    start = PrepareTextBat(dos, settings);
+  } else {
+    try {
+      start.hostPath = dos.HostPath(args.front());
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(start.hostPath, error)) start.problem = args.front() + ": File not found";
+    } catch (const RuntimeError& e) {
+      start.problem = args.front() + ": " + std::string(ErrorText(e.number()));
+    }
+  }
+  if (!start.problem.empty()) {
+    std::cerr << "lumavex: " << start.problem << '\n';
+    return 1;
+  }
+
+  BatchFileReader reader(start.hostPath);
+  HostCommandRunner runner(dos, HostCommands::FromEnvironment(), std::cout);
+  CommandInterpreter interpreter(runner, std::cout, std::cin);
+  return interpreter.RunBatch(reader);
+}
+
+}  // namespace platform

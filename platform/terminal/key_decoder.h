@@ -1,0 +1,38 @@
+// Terminal input bytes to the program's key texts and mouse reports, as a pure function:
+// given the bytes that have arrived, it answers with one decoded item and how many bytes
+// it used, or "need more bytes". The Esc timeout lives with the caller.
+//
+// Key texts: one CP437 character, or character 0 followed by the scan code (F1 59 ... F10 68,
+// Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81, Ins 82, Del 83,
+// Shift+Tab 15). Covers the xterm, Linux console, tmux/screen and rxvt encodings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/base/console.h"
+
+namespace platform {
+
+struct Decoded {
+  enum class Kind {
+    Key,       // key holds the key text
+    Mouse,     // mouse holds the report (timeMs is left 0 for the caller to set)
+    Ignored,   // a whole sequence or character the program never sees (unknown, unmappable)
+    NeedMore,  // the bytes are a proper prefix of a sequence; used is 0
+  };
+  Kind kind = Kind::Ignored;
+  std::size_t used = 0;
+  std::string key;
+  MouseReport mouse;
+};
+
+// Decodes the first item of bytes (which is not empty).
+Decoded DecodeInput(std::string_view bytes);
+
+// What a lone Esc (or an unfinished sequence) turns into once the wait for more bytes is
+// over: a lone "\x1b" is the Esc key; any longer unfinished sequence is dropped whole.
+Decoded DecodeTimedOut(std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+// The terminal console: the parts put together, and the ways out.
+#include "platform/terminal/terminal_console.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/terminal/terminal_guard.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// CAN ends any escape sequence the terminal was in the middle of when a signal came.
+constexpr std::string_view kCancel = "\x18\x1b[0m";
+// The terminal is gone: the end a hangup signal would have given.
+constexpr int kLostExitCode = 128 + SIGHUP;
+
+bool MouseWanted(bool terminalReports) {
+  const char* setting = std::getenv("LUMAVEX_MOUSE");
+  if (setting != nullptr && std::string_view(setting) == "0") return false;
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  // The Linux console reports the mouse only through gpm, never as xterm reports.
+  if (name.empty() || name == "dumb" || name.substr(0, 5) == "linux") return false;
+  return terminalReports;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+  terminal_guard::Arm(inFd, outFd);
+  presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd);
+  input_ = std::make_unique<TerminalInput>(inFd);
+  tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
+  mouse_ = MouseWanted(presenter_->reportsMouse());
+  if (mouse_) WriteRaw(std::string(kMouseOn));
+  PrepareLeaveBytes();
+}
+
+TerminalConsole::~TerminalConsole() {
+  if (!restored_) Restore();
+  tone_.reset();
+  input_.reset();
+  presenter_.reset();
+  terminal_guard::Disarm();
+}
+
+void TerminalConsole::WriteRaw(const std::string& bytes) const {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = write(outFd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void TerminalConsole::PrepareLeaveBytes() {
+  std::string bytes(kCancel);
+  if (mouse_) bytes += kMouseOff;
+  bytes += presenter_->leaveModes();
+  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth());
+  terminal_guard::SetLeaveBytes(bytes);
+}
+
+void TerminalConsole::Present(const TextScreen& screen, std::optional<PointerCell> pointer) {
+  // The leave bytes hold the new frame before it is drawn, so a signal that comes while it
+  // is being written still leaves it on the normal screen.
+  if (presenter_->Take(screen, pointer)) PrepareLeaveBytes();
+  if (terminal_guard::TakeResize()) {
+    presenter_->Resize();
+  } else {
+    presenter_->Show();
+  }
+}
+
+void TerminalConsole::ReadInput(int waitMs, std::vector<InputEvent>& events) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    // A resize that comes just before the wait is seen when the wait ends.
+    if (terminal_guard::TakeResize()) presenter_->Resize();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    switch (input_->Read(static_cast<int>(std::max<long long>(left.count(), 0)), events)) {
+      case TerminalInput::Status::Ready:
+        return;
+      case TerminalInput::Status::Lost:
+        TerminalLost();
+      case TerminalInput::Status::Woken:
+        break;
+    }
+  }
+}
+
+void TerminalConsole::Tone(double frequencyHz, double seconds) { tone_->Play(frequencyHz, seconds); }
+
+void TerminalConsole::Leave() {
+  presenter_->Leave();
+  std::string bytes;
+  if (mouse_) bytes += kMouseOff;
+  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth());
+  WriteRaw(bytes);
+  if (const termios* original = terminal_guard::Original()) tcsetattr(inFd_, TCSANOW, original);
+  terminal_guard::SetRestored(true);
+}
+
+void TerminalConsole::EnterProgramMode() {
+  terminal_guard::SetRestored(false);
+  presenter_->Reenter();
+  if (mouse_) WriteRaw(std::string(kMouseOn));
+}
+
+void TerminalConsole::Restore() {
+  if (restored_) return;
+  Leave();
+  restored_ = true;
+}
+
+void TerminalConsole::Exit(int code) {
+  if (!restored_) Restore();
+  std::exit(code);
+}
+
+void TerminalConsole::Exec(const std::string& hostPath, const std::vector<std::string>& argv) {
+  Leave();
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(hostPath.c_str(), args.data());
+  const int failure = errno;
+  EnterProgramMode();
+  errno = failure;
+}
+
+void TerminalConsole::TerminalLost() {
+  Restore();
+  std::_Exit(kLostExitCode);
+}
+
+}  // namespace platform

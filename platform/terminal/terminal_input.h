@@ -1,0 +1,45 @@
+// The terminal's input bytes to events, with the Esc timeout the pure decoder leaves to its
+// caller: a lone ESC becomes the Esc key once 25 ms pass without more bytes, and a longer
+// unfinished sequence is dropped whole after 250 ms without more. Reads only after poll says
+// there is something, so the descriptor stays blocking (it is shared with whatever runs next).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/base/console.h"
+
+namespace platform {
+
+class TerminalInput {
+ public:
+  enum class Status {
+    Ready,  // events appended, or the wait ran out
+    Woken,  // a signal ended the wait first (the caller looks at what it changed)
+    Lost,   // the terminal went away: a read gave end of file or EIO
+  };
+
+  static constexpr std::chrono::milliseconds kLoneEscWait{25};
+  static constexpr std::chrono::milliseconds kSequenceWait{250};
+
+  explicit TerminalInput(int fd) : fd_(fd) {}
+
+  // Appends what has arrived, waiting up to waitMs while nothing has; returns once at
+  // least one event is there.
+  Status Read(int waitMs, std::vector<InputEvent>& events);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Decode(Clock::time_point now, std::vector<InputEvent>& events);
+  Clock::time_point PendingExpiry() const;
+  // Reads what has arrived into pending_, waiting up to waitMs for it.
+  enum class Took { Bytes, Nothing, Woken, Lost };
+  Took TakeAvailable(int waitMs);
+
+  int fd_;
+  std::string pending_;
+  Clock::time_point lastByte_{};
+};
+
+}  // namespace platform

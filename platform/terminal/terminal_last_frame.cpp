@@ -1,0 +1,69 @@
+// The last frame for the normal screen.
+#include "platform/terminal/terminal_last_frame.h"
+
+#include "platform/base/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// A cell that shows nothing on the normal screen: a blank on black.
+bool Blank(const Cell& cell) {
+  return GlyphOf(cell.ch) == U' ' && AttrBg(cell.attr) == 0;
+}
+
+const Cell& At(const ScreenCells& cells, int row, int col) {
+  return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+}
+
+int LastVisibleCol(const ScreenCells& cells, int row) {
+  for (int col = kScreenCols; col >= 1; --col) {
+    if (!Blank(At(cells, row, col))) return col;
+  }
+  return 0;
+}
+
+}  // namespace
+
+char32_t GlyphOf(std::uint8_t code) {
+  if (code == 0 || code == 255) return U' ';
+  return Cp437ToUnicode(code);
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+std::string LastFrameText(const ScreenCells& cells, ColourDepth depth) {
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  int lastRow = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (LastVisibleCol(cells, row) > 0) lastRow = row;
+  }
+  for (int row = 1; row <= lastRow; ++row) {
+    const int lastCol = LastVisibleCol(cells, row);
+    int attr = -1;
+    for (int col = 1; col <= lastCol; ++col) {
+      const Cell& cell = At(cells, row, col);
+      if (cell.attr != attr) {
+        attr = cell.attr;
+        out += SgrFor(depth, AttrFg(cell.attr), AttrBg(cell.attr));
+      }
+      AppendUtf8(out, GlyphOf(cell.ch));
+    }
+    if (attr >= 0) out += "\x1b[0m";
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The text screen on a real terminal through ncursesw: the 80x25 cells at the top left, each
+// drawn as its CP437 glyph (never a raw byte, so no file can send the terminal a control
+// sequence) in the nearest colours the terminal has (vga_colours.h), colour pairs made as
+// first needed, the palette never redefined. What is on the terminal is kept as a copy, and a
+// frame writes only the cells that differ, in one refresh; an unchanged frame writes nothing.
+// The mouse pointer is an overlay (the cell's attribute XOR 0x77), never part of the screen.
+// A terminal smaller than 80x25 shows a plain request instead, until it grows.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/base/console.h"
+#include "platform/terminal/terminal_last_frame.h"
+#include "platform/base/vga_colours.h"
+
+struct screen;
+
+namespace platform {
+
+class TerminalPresenter {
+ public:
+  // Starts ncurses on the terminal (program mode: no echo, no line editing, no signals
+  // but Ctrl+C). Ends the process with a message when the terminal type is unknown.
+  TerminalPresenter(int inFd, int outFd);
+  ~TerminalPresenter();
+  TerminalPresenter(const TerminalPresenter&) = delete;
+  TerminalPresenter& operator=(const TerminalPresenter&) = delete;
+
+  ColourDepth depth() const { return depth_; }
+  // The terminal description names a mouse key (kmous), so it reports the mouse.
+  bool reportsMouse() const { return reportsMouse_; }
+  // The terminfo strings a handler sends to leave: cursor normal, alternate screen off.
+  const std::string& leaveModes() const { return leaveModes_; }
+
+  // Takes the frame the program presents (true when its cells differ from the last one);
+  // Show then draws it.
+  bool Take(const TextScreen& screen, std::optional<PointerCell> pointer);
+  void Show();
+  // After SIGWINCH: takes the new size and draws everything again.
+  void Resize();
+
+  // The terminal back in the shell's modes (ncurses' endwin); the screen library's output is
+  // flushed, so the caller may write to the terminal.
+  void Leave();
+  // Program mode again after Leave, everything drawn again.
+  void Reenter();
+
+  void Bell();
+
+  bool hasFrame() const { return hasFrame_; }
+  const ScreenCells& frame() const { return frame_; }
+
+ private:
+  void ShowSizeRequest();
+  void DrawCell(int row, int col, const Cell& cell);
+  void MakeAttr(std::uint8_t attr);
+
+  screen* screen_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::FILE* in_ = nullptr;
+  int outFd_;
+  ColourDepth depth_ = ColourDepth::Mono;
+  bool reportsMouse_ = false;
+  std::string leaveModes_;
+
+  // What the program last presented.
+  ScreenCells frame_{};
+  bool hasFrame_ = false;
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+  bool cursorVisible_ = false;
+  std::optional<PointerCell> pointer_;
+
+  // What the terminal shows.
+  ScreenCells shown_{};
+  int shownRow_ = 0;
+  int shownCol_ = 0;
+  bool shownCursorVisible_ = true;
+  bool repaint_ = true;
+  bool small_ = false;
+
+  // Colour pairs by terminal colours (fg, bg), and per attribute byte: made yet, its ncurses
+  // attributes and colour pair.
+  std::map<std::pair<int, int>, short> pairs_;
+  std::array<bool, 256> attrMade_{};
+  std::array<unsigned, 256> attrBits_{};
+  std::array<short, 256> attrPair_{};
+  int nextPair_ = 1;
+};
+
+}  // namespace platform
