@@ -140,7 +140,10 @@ TEST_F(Calls, ProgramFilesToRunInPlace) {
       {"MISSING.EXE", 53}, {"NOEXEC.EXE", 75}, {"DATA.TXT", 54}, {"DIR.EXE", 54},
       {"LPT1", 54},        {"R*.EXE", 64},     {"", 64},         {"NOPE\\RUN.EXE", 76},
   };
-  for (const auto& [name, error] : failures) EXPECT_EQ(ErrorOf([&] { dos.ProgramHostPath(name); }), error) << name;
+  for (const auto& [name, error] : failures) {
+    const char* dosName = name;  // a lambda may not capture a structured binding before C++20's fix
+    EXPECT_EQ(ErrorOf([&] { dos.ProgramHostPath(dosName); }), error) << name;
+  }
 }
 
 // The errno of a real execv of the file in a child process (0 if it ran).
