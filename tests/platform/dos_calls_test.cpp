@@ -141,7 +141,7 @@ TEST_F(Calls, ProgramFilesToRunInPlace) {
       {"LPT1", 54},        {"R*.EXE", 64},     {"", 64},         {"NOPE\\RUN.EXE", 76},
   };
   for (const auto& [name, error] : failures) {
-    const char* dosName = name;  // a lambda may not capture a structured binding before C++20's fix
+    const char* dosName = name;  // clang 14 cannot capture a structured binding
     EXPECT_EQ(ErrorOf([&] { dos.ProgramHostPath(dosName); }), error) << name;
   }
 }

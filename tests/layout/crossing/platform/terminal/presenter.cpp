@@ -1,0 +1,2 @@
+#include <curses.h>
+#include "platform/base/screen.h"

@@ -1,0 +1,3 @@
+#include "viewer/view.h"
+#include "platform/base/errors.h"
+  #  include "browser/report.h"
