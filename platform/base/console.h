@@ -43,7 +43,10 @@ class Console {
 
   // Shows the screen as it now is, with the mouse pointer drawn over its cell when given.
   virtual void Present(const TextScreen& screen, std::optional<PointerCell> pointer) = 0;
-  // Takes in what has arrived, waiting up to waitMs when nothing is there; appends events.
+  static constexpr int kWaitForever = -1;
+
+  // Takes in what has arrived, waiting up to waitMs when nothing is there (kWaitForever:
+  // until an event comes); appends events.
   virtual void ReadInput(int waitMs, std::vector<InputEvent>& events) = 0;
   // Whether mouse reports can arrive at all.
   virtual bool HasMouse() const = 0;

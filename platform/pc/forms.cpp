@@ -12,9 +12,6 @@
 namespace platform {
 
 namespace {
-// How long one wait for input may block; the loop simply waits again.
-constexpr int kWaitMs = 500;
-
 // Shows the mouse pointer for as long as it lives (driver functions 1 and 2, which count).
 class PointerShown {
  public:
@@ -88,7 +85,7 @@ InputEvent Forms::WaitForInput() {
   std::optional<InputEvent> input;
   {
     const PointerShown pointer(pc_);
-    while (!input) input = pc_.NextEvent(kWaitMs);
+    while (!input) input = pc_.NextEvent(Console::kWaitForever);
   }
   if (input->kind == InputEvent::Kind::Mouse && pc_.mouse.installed()) {
     // The driver queues reports until its state is read; bring it up to date so the pointer

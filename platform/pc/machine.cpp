@@ -10,9 +10,6 @@
 namespace platform {
 
 namespace {
-// How long a poll that found nothing waits on the terminal: long enough that busy polls
-// idle the host, short enough that nobody notices.
-constexpr int kPollWaitMs = 20;
 
 // Where the interrupt table points interrupt 33h: a driver's entry when one is installed,
 // else the BIOS's dummy handler, an IRET followed by a zero byte.
@@ -56,16 +53,19 @@ void Machine::Present() {
   presentedPointer_ = pointer;
 }
 
-void Machine::TakeInput(int waitMs) {
+std::size_t Machine::TakeInput(int waitMs) {
   std::vector<InputEvent> events;
   console_.ReadInput(waitMs, events);
+  std::size_t kept = 0;
   for (InputEvent& event : events) {
     if (event.kind == InputEvent::Kind::Mouse) {
       if (!mouse.installed()) continue;
       mouse.Feed(event.mouse);
     }
     input_.push_back(std::move(event));
+    ++kept;
   }
+  return kept;
 }
 
 std::string Machine::InKey() {
@@ -75,9 +75,13 @@ std::string Machine::InKey() {
     return !input_.empty();
   };
   if (!firstKey()) {
-    TakeInput(kPollWaitMs);
-    if (!firstKey()) return {};
+    const std::size_t taken = TakeInput(EmptyPollWait());
+    if (!firstKey()) {
+      lastPollQuiet_ = taken == 0;
+      return {};
+    }
   }
+  lastPollQuiet_ = false;
   std::string key = std::move(input_.front().key);
   input_.pop_front();
   return key;
@@ -87,6 +91,7 @@ std::optional<InputEvent> Machine::NextEvent(int waitMs) {
   Present();
   if (input_.empty()) TakeInput(waitMs);
   if (input_.empty()) return std::nullopt;
+  lastPollQuiet_ = false;
   InputEvent event = std::move(input_.front());
   input_.pop_front();
   return event;
@@ -104,10 +109,13 @@ void Machine::CallInterrupt(int number, const RegisterBlock& in, RegisterBlock& 
     dos.Interrupt21(regs);
   } else if (number == 0x33) {
     if (mouse.installed()) {
-      // Reading the state is reading input: what the terminal sent is taken in first.
+      // Reading the state is reading input: what the terminal sent is taken in first, and
+      // a read that would find nothing new sleeps as an empty key poll does.
       if (regs.ax == 3) {
         Present();
-        TakeInput(mouse.hasPendingReports() ? 0 : kPollWaitMs);
+        const bool pending = mouse.hasPendingReports();
+        const std::size_t taken = TakeInput(pending ? 0 : EmptyPollWait());
+        lastPollQuiet_ = !pending && taken == 0;
       }
       mouse.Interrupt(regs);
     }

@@ -37,10 +37,13 @@ class Machine {
   MouseDriver mouse;
   Forms forms;
 
-  // Read a key without waiting: an empty text when none is there (after waiting a few
-  // milliseconds on the terminal, so busy polls cost no CPU), else one key text.
+  // Read a key without waiting: an empty text when none is there, else one key text. The
+  // program polls in busy loops, so a poll that finds nothing sleeps until input comes when
+  // the poll before it found nothing either: then nothing the program could see (keys, the
+  // mouse state) can change before input does, and the loop would only spin.
   std::string InKey();
-  // The forms run time's input: the next key or mouse event, waiting up to waitMs.
+  // The forms run time's input: the next key or mouse event, waiting up to waitMs
+  // (Console::kWaitForever: until one comes).
   std::optional<InputEvent> NextEvent(int waitMs);
   // Shows the screen now; reading input does this too.
   void Present();
@@ -66,11 +69,16 @@ class Machine {
   Console& console() { return console_; }
 
  private:
-  void TakeInput(int waitMs);
+  // Takes in what the console has, waiting up to waitMs; the number of events kept.
+  std::size_t TakeInput(int waitMs);
+  // How long a poll that finds nothing waiting may wait for input.
+  int EmptyPollWait() const { return lastPollQuiet_ ? Console::kWaitForever : 0; }
 
   Console& console_;
   bool sound_;
   std::deque<InputEvent> input_;
+  // The last key poll or mouse state read took nothing in and handed nothing new over.
+  bool lastPollQuiet_ = false;
   std::uint64_t presentedGeneration_ = ~0ULL;
   std::optional<PointerCell> presentedPointer_;
 };

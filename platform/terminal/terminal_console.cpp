@@ -38,11 +38,19 @@ bool MouseWanted(bool terminalReports) {
 TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   terminal_guard::Arm(inFd, outFd);
   presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd);
-  input_ = std::make_unique<TerminalInput>(inFd);
+  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd());
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
-  if (mouse_) WriteRaw(std::string(kMouseOn));
+  WriteRaw(EnterBytes());
   PrepareLeaveBytes();
+  terminal_guard::SetStopBytes(std::string(kCancel) + (mouse_ ? std::string(kMouseOff) : std::string()) +
+                               presenter_->leaveModes());
+  termios programModes{};
+  if (tcgetattr(inFd_, &programModes) == 0) terminal_guard::SetContinueBytes(EnterBytes(), programModes);
+}
+
+std::string TerminalConsole::EnterBytes() const {
+  return presenter_->enterModes() + (mouse_ ? std::string(kMouseOn) : std::string());
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -75,23 +83,49 @@ void TerminalConsole::Present(const TextScreen& screen, std::optional<PointerCel
   // The leave bytes hold the new frame before it is drawn, so a signal that comes while it
   // is being written still leaves it on the normal screen.
   if (presenter_->Take(screen, pointer)) PrepareLeaveBytes();
+  if (!TakeSignalled()) presenter_->Show();
+}
+
+bool TerminalConsole::TakeSignalled() {
+  // Stopped and continued in the background: the terminal is the shell's for now.
+  if (terminal_guard::Suspended()) return true;
+  if (terminal_guard::TakeContinued()) {
+    // Whatever the terminal showed meanwhile is unknown, the screen library's idea of it
+    // included: a round trip through the shell's modes draws everything from nothing.
+    terminal_guard::TakeResize();
+    presenter_->Leave();
+    EnterProgramMode();
+    return true;
+  }
   if (terminal_guard::TakeResize()) {
     presenter_->Resize();
-  } else {
-    presenter_->Show();
+    return true;
   }
+  return false;
 }
 
 void TerminalConsole::ReadInput(int waitMs, std::vector<InputEvent>& events) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  const bool endless = waitMs < 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  const std::size_t before = events.size();
   for (;;) {
-    // A resize that comes just before the wait is seen when the wait ends.
-    if (terminal_guard::TakeResize()) presenter_->Resize();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    switch (input_->Read(static_cast<int>(std::max<long long>(left.count(), 0)), events)) {
+    // A signal that comes just before the wait is seen when the wait ends: its wake byte
+    // is still in the pipe.
+    terminal_guard::WakeDrain();
+    TakeSignalled();
+    int wait = TerminalInput::kForever;
+    if (!endless) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    switch (input_->Read(wait, events)) {
       case TerminalInput::Status::Ready:
-        return;
+        // While the terminal is too small to show the screen, the program must not act on
+        // keys or clicks its user cannot see the effect of: they are read and dropped.
+        if (presenter_->showsSizeRequest()) events.resize(before);
+        if (events.size() > before || !endless) return;
+        break;
       case TerminalInput::Status::Lost:
         TerminalLost();
       case TerminalInput::Status::Woken:
@@ -106,6 +140,7 @@ void TerminalConsole::Leave() {
   presenter_->Leave();
   std::string bytes;
   if (mouse_) bytes += kMouseOff;
+  bytes += presenter_->keypadOff();
   if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth());
   WriteRaw(bytes);
   if (const termios* original = terminal_guard::Original()) tcsetattr(inFd_, TCSANOW, original);
@@ -115,7 +150,7 @@ void TerminalConsole::Leave() {
 void TerminalConsole::EnterProgramMode() {
   terminal_guard::SetRestored(false);
   presenter_->Reenter();
-  if (mouse_) WriteRaw(std::string(kMouseOn));
+  WriteRaw(EnterBytes());
 }
 
 void TerminalConsole::Restore() {

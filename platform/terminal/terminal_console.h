@@ -1,9 +1,11 @@
 // The Console of a real terminal: the presenter (terminal_presenter), the input reader with
 // its Esc timeout (terminal_input), the speaker (terminal_tone) and the guard that restores
 // the terminal on every way out (terminal_guard). Taking over the terminal: program modes,
-// handlers, and xterm mouse reporting (press, drag, release, SGR encoding) when the terminal
-// reports the mouse. Restore, Exec and every signal put the shell's modes back and leave the
-// last frame on the normal screen. One per process.
+// handlers, the keypad's transmit mode, and xterm mouse reporting (press, drag, release, SGR
+// encoding) when the terminal reports the mouse. Restore, Exec and every ending signal put the
+// shell's modes back and leave the last frame on the normal screen; a stop puts them back
+// without the frame, and the continue takes the program's modes again and draws it all.
+// While the terminal is too small for the screen, input is read and dropped. One per process.
 #pragma once
 
 #include <memory>
@@ -37,6 +39,11 @@ class TerminalConsole : public Console {
  private:
   void Leave();
   void EnterProgramMode();
+  // What the program's modes add to the screen library's: keypad transmit, mouse reporting.
+  std::string EnterBytes() const;
+  // Takes what a signal changed (a continue, a resize) and redraws for it; true when the
+  // frame is drawn (or must not be, while the shell has the terminal).
+  bool TakeSignalled();
   void PrepareLeaveBytes();
   void WriteRaw(const std::string& bytes) const;
   [[noreturn]] void TerminalLost();

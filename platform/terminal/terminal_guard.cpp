@@ -1,6 +1,7 @@
-// Signal handlers and the emergency restore.
+// Signal handlers, the emergency restore, and the stop and continue.
 #include "platform/terminal/terminal_guard.h"
 
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <exception>
 
@@ -18,15 +20,35 @@ namespace {
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
 
+// Bytes (and termios) a handler may use: written into the copy no handler reads, then
+// published by one atomic store.
+struct Prepared {
+  std::array<std::string, 2> bytes;
+  std::array<termios, 2> modes{};
+  std::atomic<int> active{-1};
+
+  void Set(const std::string& text, const termios* with = nullptr) {
+    const int next = active == 0 ? 1 : 0;
+    bytes[static_cast<std::size_t>(next)] = text;
+    if (with != nullptr) modes[static_cast<std::size_t>(next)] = *with;
+    active = next;
+  }
+};
+
 int ttyFd_ = -1;
 int outFd_ = -1;
 termios original_{};
 bool haveOriginal_ = false;
-std::array<std::string, 2> leave_;
-std::atomic<int> activeLeave_{-1};
+Prepared leave_;
+Prepared stop_;
+Prepared continue_;
 std::atomic<int> speakerFd_{-1};
 std::atomic<bool> restored_{false};
 std::atomic<bool> resized_{false};
+std::atomic<bool> continued_{false};
+std::atomic<bool> stopped_{false};  // the shell has the terminal until a foreground continue
+int wakeRead_ = -1;
+int wakeWrite_ = -1;
 std::terminate_handler previousTerminate_ = nullptr;
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -37,6 +59,30 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+void WritePrepared(const Prepared& prepared) {
+  const int active = prepared.active;
+  if (active < 0 || outFd_ < 0) return;
+  const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
+  WriteAll(outFd_, bytes.data(), bytes.size());
+}
+
+void SpeakerOff() {
+  const int speaker = speakerFd_;
+  if (speaker >= 0) ioctl(speaker, KIOCSOUND, 0);
+}
+
+void Wake() {
+  if (wakeWrite_ < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(wakeWrite_, &byte, 1);  // a full pipe wakes already
+}
+
+// The terminal's foreground is this process group (or there is no terminal to share).
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(ttyFd_);
+  return foreground < 0 || foreground == getpgrp();
 }
 
 void OnEndingSignal(int signo) {
@@ -50,7 +96,48 @@ void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-void OnResize(int) { resized_ = true; }
+void OnResize(int) {
+  const int saved = errno;
+  resized_ = true;
+  Wake();
+  errno = saved;
+}
+
+// The shell gets its terminal as it was, then the whole group stops: a command interpreter
+// waiting for this process stops with it, so the shell around it sees its job stopped.
+void OnStop(int) {
+  const int saved = errno;
+  if (!restored_.exchange(true)) {
+    SpeakerOff();
+    WritePrepared(stop_);
+    if (haveOriginal_) tcsetattr(ttyFd_, TCSANOW, &original_);
+    stopped_ = true;
+  }
+  kill(0, SIGSTOP);
+  errno = saved;
+}
+
+// Continued: in the foreground the program's modes come back at once (keys typed from now
+// on arrive raw) and the main loop is asked for a whole repaint; in the background nothing
+// is touched until a later continue finds the terminal ours.
+void OnContinue(int) {
+  const int saved = errno;
+  if (stopped_ || !restored_) {
+    if (InForeground()) {
+      const int active = continue_.active;
+      if (active >= 0) tcsetattr(ttyFd_, TCSANOW, &continue_.modes[static_cast<std::size_t>(active)]);
+      WritePrepared(continue_);
+      stopped_ = false;
+      restored_ = false;
+      continued_ = true;
+      Wake();
+    } else {
+      restored_ = true;
+      stopped_ = true;
+    }
+  }
+  errno = saved;
+}
 
 void OnTerminate() {
   RestoreNow();
@@ -62,7 +149,7 @@ void Install(int signo, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = signo == SIGWINCH ? 0 : SA_RESTART;
+  action.sa_flags = SA_RESTART;
   sigaction(signo, &action, nullptr);
 }
 
@@ -72,45 +159,65 @@ void Arm(int ttyFd, int outFd) {
   ttyFd_ = ttyFd;
   outFd_ = outFd;
   haveOriginal_ = tcgetattr(ttyFd, &original_) == 0;
-  activeLeave_ = -1;
+  leave_.active = -1;
+  stop_.active = -1;
+  continue_.active = -1;
   restored_ = false;
+  stopped_ = false;
+  if (wakeRead_ < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_ = fds[0];
+      wakeWrite_ = fds[1];
+    }
+  }
   for (int signo : kEndingSignals) Install(signo, &OnEndingSignal);
   for (int signo : kFatalSignals) Install(signo, &OnFatalSignal);
   Install(SIGWINCH, &OnResize);
+  Install(SIGTSTP, &OnStop);
+  Install(SIGCONT, &OnContinue);
+  // Reading or setting the terminal from the background stops the process, as for any
+  // program, even when whatever started it ignored these.
+  signal(SIGTTIN, SIG_DFL);
+  signal(SIGTTOU, SIG_DFL);
   previousTerminate_ = std::set_terminate(&OnTerminate);
 }
 
 void Disarm() {
   for (int signo : kEndingSignals) signal(signo, SIG_DFL);
   for (int signo : kFatalSignals) signal(signo, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
+  for (int signo : {SIGWINCH, SIGTSTP, SIGCONT}) signal(signo, SIG_DFL);
   std::set_terminate(previousTerminate_);
 }
 
 const termios* Original() { return haveOriginal_ ? &original_ : nullptr; }
 
-void SetLeaveBytes(const std::string& bytes) {
-  // Written into the buffer no handler reads, then published.
-  const int next = activeLeave_ == 0 ? 1 : 0;
-  leave_[static_cast<std::size_t>(next)] = bytes;
-  activeLeave_ = next;
+void SetLeaveBytes(const std::string& bytes) { leave_.Set(bytes); }
+void SetStopBytes(const std::string& bytes) { stop_.Set(bytes); }
+void SetContinueBytes(const std::string& bytes, const termios& programModes) {
+  continue_.Set(bytes, &programModes);
 }
 
 void SetSpeakerFd(int fd) { speakerFd_ = fd; }
 
+int WakeFd() { return wakeRead_; }
+
+void WakeDrain() {
+  char buffer[64];
+  while (wakeRead_ >= 0 && read(wakeRead_, buffer, sizeof buffer) > 0) {
+  }
+}
+
 bool TakeResize() { return resized_.exchange(false); }
+bool TakeContinued() { return continued_.exchange(false); }
+bool Suspended() { return stopped_; }
 
 void SetRestored(bool restored) { restored_ = restored; }
 
 void RestoreNow() {
   if (restored_.exchange(true)) return;
-  const int speaker = speakerFd_;
-  if (speaker >= 0) ioctl(speaker, KIOCSOUND, 0);
-  const int active = activeLeave_;
-  if (active >= 0 && outFd_ >= 0) {
-    const std::string& bytes = leave_[static_cast<std::size_t>(active)];
-    WriteAll(outFd_, bytes.data(), bytes.size());
-  }
+  SpeakerOff();
+  WritePrepared(leave_);
   if (haveOriginal_) tcsetattr(ttyFd_, TCSANOW, &original_);
 }
 

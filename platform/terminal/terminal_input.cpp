@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/terminal/key_decoder.h"
 
@@ -48,10 +49,11 @@ void TerminalInput::Decode(Clock::time_point now, std::vector<InputEvent>& event
 }
 
 TerminalInput::Took TerminalInput::TakeAvailable(int waitMs) {
-  pollfd fds[1] = {{fd_, POLLIN, 0}};
-  const int ready = poll(fds, 1, waitMs);
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, waitMs);
   if (ready < 0) return errno == EINTR ? Took::Woken : Took::Lost;
   if ((fds[0].revents & POLLNVAL) != 0) return Took::Lost;
+  if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLIN) == 0) return Took::Woken;
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return Took::Nothing;
   char buffer[4096];
   const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -64,7 +66,9 @@ TerminalInput::Took TerminalInput::TakeAvailable(int waitMs) {
 
 TerminalInput::Status TerminalInput::Read(int waitMs, std::vector<InputEvent>& events) {
   const std::size_t before = events.size();
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  const bool endless = waitMs < 0;
+  const Clock::time_point deadline = endless ? Clock::time_point::max()
+                                             : Clock::now() + std::chrono::milliseconds(waitMs);
   for (bool polled = false;; polled = true) {
     // A pending sequence times out only when nothing more is waiting: its rest may have come
     // while the program was busy between two reads.
@@ -78,10 +82,13 @@ TerminalInput::Status TerminalInput::Read(int waitMs, std::vector<InputEvent>& e
     if (events.size() > before) return Status::Ready;
     if (polled && now >= deadline) return Status::Ready;
 
-    auto until = deadline;
-    if (!pending_.empty()) until = std::min(until, PendingExpiry());
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    switch (TakeAvailable(static_cast<int>(std::max<long long>(left, 0)))) {
+    int wait = kForever;
+    if (!endless || !pending_.empty()) {
+      const Clock::time_point until = pending_.empty() ? deadline : std::min(deadline, PendingExpiry());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+      wait = static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+    }
+    switch (TakeAvailable(wait)) {
       case Took::Lost: return Status::Lost;
       case Took::Woken: return Status::Woken;
       case Took::Bytes:

@@ -2,6 +2,8 @@
 // caller: a lone ESC becomes the Esc key once 25 ms pass without more bytes, and a longer
 // unfinished sequence is dropped whole after 250 ms without more. Reads only after poll says
 // there is something, so the descriptor stays blocking (it is shared with whatever runs next).
+// A wait may be endless: then only bytes, the deadline of a pending sequence, or the wake
+// descriptor (a signal's self-pipe) end it.
 #pragma once
 
 #include <chrono>
@@ -23,10 +25,13 @@ class TerminalInput {
   static constexpr std::chrono::milliseconds kLoneEscWait{25};
   static constexpr std::chrono::milliseconds kSequenceWait{250};
 
-  explicit TerminalInput(int fd) : fd_(fd) {}
+  static constexpr int kForever = -1;
 
-  // Appends what has arrived, waiting up to waitMs while nothing has; returns once at
-  // least one event is there.
+  // wakeFd, when not -1, ends a wait (Woken) once it is readable; the caller drains it.
+  explicit TerminalInput(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
+
+  // Appends what has arrived, waiting up to waitMs (kForever: no limit) while nothing has;
+  // returns once at least one event is there.
   Status Read(int waitMs, std::vector<InputEvent>& events);
 
  private:
@@ -38,6 +43,7 @@ class TerminalInput {
   Took TakeAvailable(int waitMs);
 
   int fd_;
+  int wakeFd_;
   std::string pending_;
   Clock::time_point lastByte_{};
 };

@@ -10,9 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 // term.h defines short macros for every capability; none of them is used here by name.
 #undef lines
@@ -23,12 +27,60 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t kPointerXor = 0x77;
-constexpr const char* kSizeRequest = "Please make this terminal at least 80 columns wide and 25 rows high.";
+constexpr std::string_view kSizeRequest = "Please make this terminal at least 80 columns wide and 25 rows high.";
 
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
+}
+
+// A text cut into lines of at most `width` columns at its blanks; a word wider than a line
+// is cut where the line ends.
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  const auto room = static_cast<std::size_t>(std::max(width, 1));
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty()) {
+      if (!line.empty() && line.size() + 1 + word.size() > room) {
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+      if (!line.empty()) line += ' ';
+      const std::size_t take = std::min(word.size(), room - line.size());
+      line += word.substr(0, take);
+      word.remove_prefix(take);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The screen needs a terminal type that can place the cursor anywhere and clear the screen;
+// a glass teletype (TERM=dumb) would run unseen. Asked of terminfo before the screen library
+// starts, so that nothing is written to a terminal that cannot show the screen.
+bool TerminalTypeUsable(int outFd) {
+  int status = 0;
+  if (setupterm(nullptr, outFd, &status) != OK) return false;
+  const bool usable = !Capability("cup").empty() && !Capability("clear").empty();
+  del_curterm(cur_term);
+  return usable;
+}
+
+[[noreturn]] void RefuseTerminalType() {
+  const char* term = std::getenv("TERM");
+  std::fprintf(stderr, "Cannot use the terminal type \"%s\".\n", term != nullptr ? term : "");
+  std::exit(1);
+}
+
+[[noreturn]] void CannotOpenTerminal(int error) {
+  std::fprintf(stderr, "Cannot open the terminal: %s.\n", std::strerror(error));
+  std::exit(1);
 }
 
 // Box drawing and the other CP437 glyphs need a UTF-8 locale; a bare C locale (common in
@@ -83,13 +135,21 @@ screen* StartScreen(std::FILE* out, std::FILE* in) {
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   ChooseLocale();
-  out_ = fdopen(fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
-  in_ = fdopen(fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
-  screen_ = (out_ != nullptr && in_ != nullptr) ? StartScreen(out_, in_) : nullptr;
+  if (!TerminalTypeUsable(outFd)) RefuseTerminalType();
+  // The screen library gets its own descriptors, so closing its streams leaves ours open.
+  auto open = [](int fd, const char* mode) {
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
+    if (stream == nullptr) CannotOpenTerminal(errno);
+    return stream;
+  };
+  out_ = open(outFd, "w");
+  in_ = open(inFd, "r");
+  errno = 0;
+  screen_ = StartScreen(out_, in_);
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "Cannot use the terminal type \"%s\".\n", term != nullptr ? term : "");
-    std::exit(1);
+    if (errno != 0 && errno != ENOTTY) CannotOpenTerminal(errno);
+    RefuseTerminalType();
   }
   set_term(screen_);
   cbreak();
@@ -123,7 +183,9 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
     pairs_.emplace(std::pair{grey.fg, grey.bg}, short{0});
   }
   reportsMouse_ = !Capability("kmous").empty();
-  leaveModes_ = Capability("cnorm") + Capability("rmcup");
+  keypadOn_ = Capability("smkx");
+  keypadOff_ = Capability("rmkx");
+  leaveModes_ = keypadOff_ + Capability("cnorm") + Capability("rmcup");
   curs_set(0);
   shownCursorVisible_ = false;
 }
@@ -186,7 +248,10 @@ bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell
 
 void TerminalPresenter::ShowSizeRequest() {
   erase();
-  mvaddstr(0, 0, kSizeRequest);
+  const std::vector<std::string> lines = WrapWords(kSizeRequest, COLS);
+  for (int row = 0; row < LINES && row < static_cast<int>(lines.size()); ++row) {
+    mvaddstr(row, 0, lines[static_cast<std::size_t>(row)].c_str());
+  }
   if (shownCursorVisible_) curs_set(0);
   shownCursorVisible_ = false;
   refresh();

@@ -24,7 +24,9 @@ namespace platform {
 class TerminalPresenter {
  public:
   // Starts ncurses on the terminal (program mode: no echo, no line editing, no signals
-  // but Ctrl+C). Ends the process with a message when the terminal type is unknown.
+  // but Ctrl+C). Ends the process with a message, before anything is written, when the
+  // terminal type is unknown or cannot address the cursor and clear the screen, or when the
+  // terminal cannot be opened (then with the reason).
   TerminalPresenter(int inFd, int outFd);
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;
@@ -33,8 +35,14 @@ class TerminalPresenter {
   ColourDepth depth() const { return depth_; }
   // The terminal description names a mouse key (kmous), so it reports the mouse.
   bool reportsMouse() const { return reportsMouse_; }
-  // The terminfo strings a handler sends to leave: cursor normal, alternate screen off.
+  // The terminfo strings a handler sends to leave: keypad transmit off, cursor normal,
+  // alternate screen off.
   const std::string& leaveModes() const { return leaveModes_; }
+  // Keypad transmit on (keypad Enter then arrives as its own sequence) and off.
+  const std::string& enterModes() const { return keypadOn_; }
+  const std::string& keypadOff() const { return keypadOff_; }
+  // The terminal is too small: it shows the request for a bigger one, not the screen.
+  bool showsSizeRequest() const { return small_; }
 
   // Takes the frame the program presents (true when its cells differ from the last one);
   // Show then draws it.
@@ -66,6 +74,8 @@ class TerminalPresenter {
   ColourDepth depth_ = ColourDepth::Mono;
   bool reportsMouse_ = false;
   std::string leaveModes_;
+  std::string keypadOn_;
+  std::string keypadOff_;
 
   // What the program last presented.
   ScreenCells frame_{};

@@ -138,15 +138,28 @@ TEST(Presenter, SmallTerminalAsksForItsSizeAndRepaintsWhenItGrows) {
   EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");
   EXPECT_EQ(demo.ScreenText().find(kSizeRequest), std::string::npos);
 
-  // Shrinking keeps the program's state: a key typed meanwhile shows after the repaint.
+  // Shrinking keeps the program's state, and what is typed or clicked while the screen
+  // cannot be seen never reaches the program; what comes after it does.
   demo.Resize(24, 80);
   ASSERT_TRUE(demo.WaitForText(kSizeRequest)) << demo.ScreenText();
   demo.Send("k");
+  demo.Click(5, 5);
   demo.WaitForQuiet();
   demo.Resize(30, 100);
-  ASSERT_TRUE(demo.WaitForRowText(14, "Key 1: 6B")) << demo.ScreenText();
-  EXPECT_EQ(demo.RowText(1), " Screen demo");
+  ASSERT_TRUE(demo.WaitForRowText(1, " Screen demo")) << demo.ScreenText();
+  ASSERT_TRUE(demo.WaitForQuiet());
+  EXPECT_EQ(demo.RowText(14), "") << demo.ScreenText();
+  EXPECT_EQ(demo.RowText(15), "");
   EXPECT_EQ(demo.RowText(26), "");
+  demo.Send("j");
+  ASSERT_TRUE(demo.WaitForRowText(14, "Key 1: 6A")) << demo.ScreenText();
+}
+
+TEST(Presenter, TheSizeRequestBreaksItsLinesBetweenWords) {
+  Demo demo(Sized(20, 30));
+  ASSERT_TRUE(demo.WaitForRowText(3, "rows high.")) << demo.ScreenText();
+  EXPECT_EQ(demo.RowText(1), "Please make this terminal at");
+  EXPECT_EQ(demo.RowText(2), "least 80 columns wide and 25");
 }
 
 TEST(Presenter, EscArrivesPromptlyAndMouseReportsNeverAsKeys) {

@@ -86,7 +86,7 @@ int main() {
   for (;;) {
     console.Present(screen, pointer);
     std::vector<platform::InputEvent> events;
-    console.ReadInput(100, events);
+    console.ReadInput(platform::Console::kWaitForever, events);
     for (const platform::InputEvent& event : events) {
       if (event.kind == platform::InputEvent::Kind::Mouse) {
         const platform::MouseReport& m = event.mouse;
