@@ -135,7 +135,6 @@ screen* StartScreen(std::FILE* out, std::FILE* in) {
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   ChooseLocale();
-  if (!TerminalTypeUsable(outFd)) RefuseTerminalType();
   // The screen library gets its own descriptors, so closing its streams leaves ours open.
   auto open = [](int fd, const char* mode) {
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -145,12 +144,14 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   };
   out_ = open(outFd, "w");
   in_ = open(inFd, "r");
-  errno = 0;
+  // Reading the terminal description takes one more descriptor. Without one the library
+  // would only say that it found no description, so the lack is named here.
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0) CannotOpenTerminal(errno);
+  ::close(probe);
+  if (!TerminalTypeUsable(outFd)) RefuseTerminalType();
   screen_ = StartScreen(out_, in_);
-  if (screen_ == nullptr) {
-    if (errno != 0 && errno != ENOTTY) CannotOpenTerminal(errno);
-    RefuseTerminalType();
-  }
+  if (screen_ == nullptr) RefuseTerminalType();
   set_term(screen_);
   cbreak();
   noecho();

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -78,6 +80,7 @@ struct VTermTerminal::Emulator {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int master = -1;
+  std::string* capture = nullptr;  // while set, what the emulator sends goes here instead
   bool cursorVisible = true;
   bool altScreen = false;
   int mouse = VTERM_PROP_MOUSE_NONE;
@@ -97,6 +100,10 @@ struct VTermTerminal::Emulator {
   // Answers the program's queries (cursor position, device attributes) as a terminal would.
   static void Output(const char* bytes, size_t len, void* user) {
     auto* self = static_cast<Emulator*>(user);
+    if (self->capture != nullptr) {
+      self->capture->append(bytes, len);
+      return;
+    }
     while (len > 0 && self->master >= 0) {
       const ssize_t n = write(self->master, bytes, len);
       if (n <= 0) return;
@@ -147,6 +154,11 @@ std::vector<std::string> Environment(const TerminalOptions& options) {
   }
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
   return env;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {
@@ -236,6 +248,12 @@ void VTermTerminal::Send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  lastInput_ = std::chrono::steady_clock::now();
+}
+
+void VTermTerminal::PressKeypadEnter() {
+  Pump(0);
+  vterm_keyboard_key(emulator_->vt, VTERM_KEY_KP_ENTER, VTERM_MOD_NONE);
   lastInput_ = std::chrono::steady_clock::now();
 }
 
@@ -373,6 +391,15 @@ bool VTermTerminal::canonicalEcho() {
   return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
 }
 
+bool VTermTerminal::keypadTransmit() {
+  Pump(0);
+  std::string sent;
+  emulator_->capture = &sent;
+  vterm_keyboard_key(emulator_->vt, VTERM_KEY_KP_ENTER, VTERM_MOD_NONE);
+  emulator_->capture = nullptr;
+  return sent == "\x1bOM";
+}
+
 void VTermTerminal::Resize(int rows, int cols) {
   Pump(0);
   rows_ = rows;
@@ -386,6 +413,29 @@ void VTermTerminal::Resize(int rows, int cols) {
 
 void VTermTerminal::Signal(int signo) {
   if (pid_ > 0 && !status_) kill(pid_, signo);
+}
+
+void VTermTerminal::SignalGroup(int signo) {
+  if (pid_ > 0 && !status_) kill(-pid_, signo);
+}
+
+bool VTermTerminal::ProcessStopped(pid_t pid) {
+  // The state follows the command name, which is in parentheses and may hold blanks.
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+std::vector<pid_t> VTermTerminal::ChildrenOf(pid_t pid) {
+  std::vector<pid_t> found;
+  const std::string ids = ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::size_t at = 0;
+  while (at < ids.size()) {
+    const std::size_t end = std::min(ids.find(' ', at), ids.size());
+    if (end > at) found.push_back(static_cast<pid_t>(std::stol(ids.substr(at, end - at))));
+    at = end + 1;
+  }
+  return found;
 }
 
 void VTermTerminal::Hangup() {

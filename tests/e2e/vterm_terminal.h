@@ -81,6 +81,9 @@ class VTermTerminal {
   void Mouse(MouseAction action, int row, int col, int button = 0) {
     Send(MouseBytes(action, row, col, button));
   }
+  // The keypad's Enter as the emulator sends it: "ESC O M" in keypad transmit mode, a line
+  // feed otherwise.
+  void PressKeypadEnter();
   void Click(int row, int col) {
     Mouse(MouseAction::Press, row, col);
     Mouse(MouseAction::Release, row, col);
@@ -110,10 +113,18 @@ class VTermTerminal {
   bool mouseReporting();  // any xterm mouse mode on
   bool altScreen();
   bool canonicalEcho();  // ICANON and ECHO both on, as a shell leaves its terminal
+  bool keypadTransmit();  // the keypad sends its own sequences (smkx)
 
   // The terminal's size changes (the program gets SIGWINCH).
   void Resize(int rows, int cols);
   void Signal(int signo);
+  // To the program's whole process group, as a shell's fg or a terminal's Ctrl+Z sends.
+  void SignalGroup(int signo);
+  // The program, or another process by its id, is stopped (state T in /proc).
+  bool stopped() const { return pid_ > 0 && ProcessStopped(pid_); }
+  static bool ProcessStopped(pid_t pid);
+  // The ids of a process's children.
+  static std::vector<pid_t> ChildrenOf(pid_t pid);
   // The terminal goes away: its master side is closed (the program gets SIGHUP, reads fail).
   void Hangup();
 
