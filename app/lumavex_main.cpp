@@ -3,7 +3,23 @@
 #include <vector>
 
 #include "platform/shell/batch_start.h"
+#include "platform/terminal/terminal_reset.h"
+
+namespace {
+
+// The interpreter's terminal, reset through the terminal layer. Made at start, so that it
+// holds the modes lumavex found.
+class ResetTerminal : public platform::CommandTerminal {
+ public:
+  void Reset() override { reset_.Reset(); }
+
+ private:
+  platform::TerminalReset reset_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc));
+  ResetTerminal terminal;
+  return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal);
 }

@@ -60,17 +60,6 @@ std::optional<HostCommand> CommandFromWords(std::vector<std::string> words, cons
   if (!program) return std::nullopt;
   return HostCommand{*program, std::move(words)};
 }
-CommandRunner::Outcome Finished(ChildEnd end) {
-  switch (end) {
-    case ChildEnd::Exited:
-      return CommandRunner::Outcome::Done;
-    case ChildEnd::Interrupted:
-      return CommandRunner::Outcome::Interrupted;
-    case ChildEnd::NotStarted:
-      return CommandRunner::Outcome::NotFound;
-  }
-  return CommandRunner::Outcome::NotFound;
-}
 }  // namespace
 
 HostCommands HostCommands::FromEnvironment() {
@@ -121,13 +110,13 @@ std::optional<HostCommand> ProgramCommand(const HostCommands& host) {
   return std::nullopt;
 }
 
-ChildEnd RunChild(const HostCommand& command) {
+ChildResult RunChild(const HostCommand& command) {
   std::vector<char*> argv;
   for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return ChildEnd::NotStarted;
+  if (::pipe2(report, O_CLOEXEC) != 0) return {};
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -147,7 +136,7 @@ ChildEnd RunChild(const HostCommand& command) {
     ::_exit(127);
   }
   ::close(report[1]);
-  ChildEnd end = ChildEnd::NotStarted;
+  ChildResult result;
   if (pid > 0) {
     int failure = 0;
     ssize_t got;
@@ -158,17 +147,19 @@ ChildEnd RunChild(const HostCommand& command) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (got == static_cast<ssize_t>(sizeof failure)) {
-      end = ChildEnd::NotStarted;
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
-      end = ChildEnd::Interrupted;
+      result.end = ChildEnd::NotStarted;
+    } else if (WIFSIGNALED(status)) {
+      result.end = WTERMSIG(status) == SIGINT ? ChildEnd::Interrupted : ChildEnd::Killed;
+      result.status = 128 + WTERMSIG(status);
     } else {
-      end = ChildEnd::Exited;
+      result.end = ChildEnd::Exited;
+      result.status = WEXITSTATUS(status);
     }
   }
   ::close(report[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
-  return end;
+  return result;
 }
 
 CommandRunner::Outcome HostCommandRunner::Run(const std::string& name, const std::string& arguments) {
@@ -182,7 +173,7 @@ CommandRunner::Outcome HostCommandRunner::RunProgram(const std::string& argument
   std::optional<HostCommand> command = ProgramCommand(host_);
   if (!command) return Outcome::NotFound;
   for (std::string& word : Words(arguments)) command->argv.push_back(std::move(word));
-  return Finished(RunChild(*command));
+  return Start(*command);
 }
 
 // Every word of edit's argument is a DOS file name, given to the editor as the host path it
@@ -198,7 +189,26 @@ CommandRunner::Outcome HostCommandRunner::RunEditor(const std::string& arguments
       return Outcome::Done;
     }
   }
-  return Finished(RunChild(*command));
+  return Start(*command);
+}
+
+CommandRunner::Outcome HostCommandRunner::Start(const HostCommand& command) {
+  const ChildResult result = RunChild(command);
+  switch (result.end) {
+    case ChildEnd::NotStarted:
+      return Outcome::NotFound;
+    case ChildEnd::Exited:
+      lastStatus_ = result.status;
+      return Outcome::Done;
+    case ChildEnd::Interrupted:
+    case ChildEnd::Killed:
+      // It had no chance to put the terminal back; the next line must not be read (or the
+      // next command started) in whatever modes it left.
+      terminal_.Reset();
+      lastStatus_ = result.status;
+      return result.end == ChildEnd::Interrupted ? Outcome::Interrupted : Outcome::Done;
+  }
+  return Outcome::NotFound;
 }
 
 }  // namespace platform

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/command_interpreter.h"
 #include "platform/dos/dos.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/shell/command_terminal.h"
 
 namespace platform {
 
@@ -39,28 +40,39 @@ std::optional<HostCommand> EditorCommand(const HostCommands& host);
 // kctwrx09: next to lumavex, else on PATH.
 std::optional<HostCommand> ProgramCommand(const HostCommands& host);
 
-// How a child ended, as far as the interpreter cares.
-enum class ChildEnd { Exited, Interrupted, NotStarted };
+// How a child ended, as far as the interpreter cares: by itself, by Ctrl+C, by another
+// signal, or not at all; and its status as a shell gives it (the exit code, or 128 and the
+// signal's number).
+enum class ChildEnd { Exited, Interrupted, Killed, NotStarted };
+struct ChildResult {
+  ChildEnd end = ChildEnd::NotStarted;
+  int status = 0;
+};
 // Starts the command as a child and waits for it. SIGINT and SIGQUIT are ignored here while
 // it runs (the terminal sends them to the child too), and restored in the child.
-ChildEnd RunChild(const HostCommand& command);
+ChildResult RunChild(const HostCommand& command);
 
 class HostCommandRunner : public CommandRunner {
  public:
-  // DOS errors about edit's argument are printed to `out`.
-  HostCommandRunner(Dos& dos, HostCommands host, std::ostream& out)
-      : dos_(dos), host_(std::move(host)), out_(out) {}
+  // DOS errors about edit's argument are printed to `out`. The terminal is reset after a
+  // command that a signal ended.
+  HostCommandRunner(Dos& dos, HostCommands host, std::ostream& out, CommandTerminal& terminal)
+      : dos_(dos), host_(std::move(host)), out_(out), terminal_(terminal) {}
 
   std::string CurrentDirectory() override { return dos_.CurrentDirectory(); }
   Outcome Run(const std::string& name, const std::string& arguments) override;
+  int LastStatus() const override { return lastStatus_; }
 
  private:
   Outcome RunProgram(const std::string& arguments);
   Outcome RunEditor(const std::string& arguments);
+  Outcome Start(const HostCommand& command);
 
   Dos& dos_;
   HostCommands host_;
   std::ostream& out_;
+  CommandTerminal& terminal_;
+  int lastStatus_ = 0;
 };
 
 }  // namespace platform

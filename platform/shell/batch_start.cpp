@@ -69,7 +69,7 @@ BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
   return start;
 }
 
-int RunLumavex(const std::vector<std::string>& args) {
+int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) {
   if (args.size() > 1) {
     std::cerr << "usage: lumavex [BATCHFILE]\n";
     return 2;
@@ -98,7 +98,7 @@ int RunLumavex(const std::vector<std::string>& args) {
   }
 
   BatchFileReader reader(start.hostPath);
-  HostCommandRunner runner(dos, HostCommands::FromEnvironment(), std::cout);
+  HostCommandRunner runner(dos, HostCommands::FromEnvironment(), std::cout, terminal);
   CommandInterpreter interpreter(runner, std::cout, std::cin);
   return interpreter.RunBatch(reader);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/shell/command_terminal.h"
 
 namespace platform {
 
@@ -23,8 +24,9 @@ struct BatchStart {
 // is missing; an existing batch file is left as it is.
 BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings);
 
-// The whole of lumavex; `args` are the arguments after the program's name. Returns the exit
-// code: 0 when the batch file ran to its end.
-int RunLumavex(const std::vector<std::string>& args);
+// The whole of lumavex; `args` are the arguments after the program's name, `terminal` the
+// reset after a command that died. Returns the exit code: at the batch file's end, the status
+// of its last command.
+int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal);
 
 }  // namespace platform

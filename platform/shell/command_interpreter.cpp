@@ -98,11 +98,13 @@ CommandInterpreter::Step CommandInterpreter::Execute(BatchReader& reader, const 
   const std::string name(command.substr(0, wordEnd));
   switch (runner_.Run(name, std::string(Trim(rest, kWordEnds)))) {
     case CommandRunner::Outcome::Done:
+      exitCode_ = runner_.LastStatus();
       return Step::Next;
     case CommandRunner::Outcome::NotFound:
       out_ << "Bad command or file name\n";
       return Step::Next;
     case CommandRunner::Outcome::Interrupted:
+      exitCode_ = runner_.LastStatus();
       if (!TerminateAsked()) return Step::Next;
       exitCode_ = batch_exit::kTerminated;
       return Step::Stop;

@@ -24,9 +24,13 @@ class CommandRunner {
   virtual std::string CurrentDirectory() = 0;
   // `name` as written in the batch file (any case); `arguments` the rest of the line.
   virtual Outcome Run(const std::string& name, const std::string& arguments) = 0;
+  // The status of the last command that ran: its exit code, or 128 and the number of the
+  // signal that ended it. The batch file's end gives it as the interpreter's exit code.
+  virtual int LastStatus() const { return 0; }
 };
 
-// Exit codes of RunBatch.
+// Exit codes of RunBatch, when the batch file does not run to its end; at its end the code
+// is the status of the last command that ran (0 when none did).
 namespace batch_exit {
 inline constexpr int kNormal = 0;
 inline constexpr int kAborted = 1;      // "Label not found", "Batch file missing"

@@ -2,6 +2,7 @@
 // an Edit (a scripted editor records what it was given) and out again with Esc; Ctrl+C while
 // a command runs; the start in a folder that lies on no drive.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -101,7 +102,33 @@ TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_TRUE(term_->WaitForText("after"));
   EXPECT_TRUE(term_->WaitForText("Bad command or file name"));
-  EXPECT_EQ(term_->exitCode(), 0);
+  EXPECT_EQ(term_->exitCode(), 128 + SIGINT) << "the status of the last command that ran";
+}
+
+// A program killed in the middle of its work had no chance to restore the terminal: lumavex
+// does, before the next line, and ends with the program's status.
+TEST_F(BatchLoop, AKilledProgramLeavesASaneTerminalForTheNextLine) {
+  WriteFile(drive_ / "KILL.BAT", "@echo off\r\nkctwrx09\r\necho after the program\r\n");
+  Start(drive_ / "DOCS", {"C:\\KILL.BAT"}, {{"LUMAVEX_MOUSE", "1"}});
+  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet());
+  ASSERT_TRUE(term_->altScreen());
+  ASSERT_TRUE(term_->mouseReporting());
+  ASSERT_TRUE(term_->keypadTransmit());
+  const std::vector<pid_t> program = VTermTerminal::ChildrenOf(term_->pid());
+  ASSERT_EQ(program.size(), 1u);
+  kill(program.front(), SIGKILL);
+
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitCode(), 128 + SIGKILL);
+  EXPECT_FALSE(term_->altScreen());
+  EXPECT_FALSE(term_->mouseReporting());
+  EXPECT_FALSE(term_->keypadTransmit());
+  EXPECT_TRUE(term_->cursorVisible());
+  EXPECT_TRUE(term_->canonicalEcho());
+  EXPECT_TRUE(term_->WaitForText("after the program")) << term_->ScreenText();
+  const std::string& out = term_->output();
+  EXPECT_LT(out.rfind('\x18'), out.find("after the program")) << "the reset comes before the next line";
 }
 
 TEST_F(BatchLoop, CurrentDirectoryOnNoDriveIsOneClearLine) {

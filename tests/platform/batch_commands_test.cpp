@@ -64,21 +64,30 @@ TEST(BatchCommands, ProgramIsFoundBesideTheInterpreterFirst) {
   EXPECT_FALSE(platform::ProgramCommand(HostCommands{folder.Host("other"), folder.Host("other"), "", ""}));
 }
 
+// Counts the resets the interpreter asks for.
+struct CountedTerminal : platform::CommandTerminal {
+  void Reset() override { ++resets; }
+  int resets = 0;
+};
+
 TEST(BatchCommands, HowAChildEnded) {
   TempFolder folder;
   folder.WriteFile("exits", "#!/bin/sh\nexit 3\n", true);
   // The child must get SIGINT's default action back although the interpreter ignores it.
   folder.WriteFile("interrupted", "#!/bin/sh\nkill -INT $$\nexit 0\n", true);
+  folder.WriteFile("killed", "#!/bin/sh\nkill -KILL $$\nexit 0\n", true);
   folder.WriteFile("garbage", "not a program\n", true);
   struct Case {
     const char* name;
     ChildEnd expected;
+    int status;
   };
   const Case cases[] = {
-      {"exits", ChildEnd::Exited},
-      {"interrupted", ChildEnd::Interrupted},
-      {"garbage", ChildEnd::NotStarted},
-      {"missing", ChildEnd::NotStarted},
+      {"exits", ChildEnd::Exited, 3},
+      {"interrupted", ChildEnd::Interrupted, 128 + SIGINT},
+      {"killed", ChildEnd::Killed, 128 + SIGKILL},
+      {"garbage", ChildEnd::NotStarted, 0},
+      {"missing", ChildEnd::NotStarted, 0},
   };
   struct sigaction mine {};
   mine.sa_handler = [](int) {};
@@ -87,7 +96,9 @@ TEST(BatchCommands, HowAChildEnded) {
   ASSERT_EQ(::sigaction(SIGINT, &mine, &before), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::RunChild(HostCommand{folder.Host(c.name), {c.name}}), c.expected);
+    const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host(c.name), {c.name}});
+    EXPECT_EQ(result.end, c.expected);
+    EXPECT_EQ(result.status, c.status);
     struct sigaction after {};
     ::sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, mine.sa_handler) << "the interpreter's own SIGINT action is back";
@@ -126,7 +137,8 @@ TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(folder.Host("record.txt"));
     std::ostringstream out;
-    platform::HostCommandRunner runner(dos, HostCommands{"", "", folder.Host("record.sh"), ""}, out);
+    CountedTerminal terminal;
+    platform::HostCommandRunner runner(dos, HostCommands{"", "", folder.Host("record.sh"), ""}, out, terminal);
     EXPECT_EQ(runner.Run("EDIT", c.arguments), CommandRunner::Outcome::Done);
     EXPECT_EQ(folder.ReadFile("record.txt"), c.recorded);
     EXPECT_EQ(out.str(), c.printed);
@@ -136,9 +148,27 @@ TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
   EXPECT_FALSE(std::filesystem::exists("PWNED2"));
 
   std::ostringstream out;
-  platform::HostCommandRunner noEditor(dos, HostCommands{"", folder.Host("empty"), "", ""}, out);
+  CountedTerminal terminal;
+  platform::HostCommandRunner noEditor(dos, HostCommands{"", folder.Host("empty"), "", ""}, out, terminal);
   EXPECT_EQ(noEditor.Run("edit", "C:\\A.TXT"), CommandRunner::Outcome::NotFound);
   EXPECT_EQ(noEditor.Run("dir", ""), CommandRunner::Outcome::NotFound);
+}
+
+// The terminal is put back after a command that a signal ended, before anything else, and
+// only then; the command's status is the runner's last status either way.
+TEST(BatchCommands, ACommandEndedByASignalHasTheTerminalReset) {
+  TempFolder folder;
+  folder.WriteFile("bin/kctwrx09", "#!/bin/sh\n[ \"$1\" = die ] && kill -KILL $$\nexit \"$1\"\n", true);
+  platform::Dos dos(platform::DosSettings{});
+  std::ostringstream out;
+  CountedTerminal terminal;
+  platform::HostCommandRunner runner(dos, HostCommands{"", folder.Host("bin"), "", ""}, out, terminal);
+  EXPECT_EQ(runner.Run("kctwrx09", "5"), CommandRunner::Outcome::Done);
+  EXPECT_EQ(runner.LastStatus(), 5);
+  EXPECT_EQ(terminal.resets, 0);
+  EXPECT_EQ(runner.Run("kctwrx09", "die"), CommandRunner::Outcome::Done);
+  EXPECT_EQ(runner.LastStatus(), 128 + SIGKILL);
+  EXPECT_EQ(terminal.resets, 1);
 }
 
 }  // namespace

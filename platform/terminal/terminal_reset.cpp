@@ -1,0 +1,53 @@
+// The reset after a command that died.
+#include "platform/terminal/terminal_reset.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kCancel = "\x18\x1b[0m";
+// Every mouse mode a program may have set: X10, normal, button and any motion tracking, and
+// the UTF-8, SGR and urxvt encodings.
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?9l";
+
+// The terminal type's own string for a capability, else the xterm one.
+std::string Capability(bool described, const char* name, std::string_view xterm) {
+  if (described) {
+    const char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) return value;
+  }
+  return std::string(xterm);
+}
+
+}  // namespace
+
+TerminalReset::TerminalReset(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+  haveSaved_ = isatty(inFd) != 0 && tcgetattr(inFd, &saved_) == 0;
+  if (!haveSaved_) return;
+  int status = 0;
+  const bool described = setupterm(nullptr, outFd, &status) == OK;
+  bytes_ = std::string(kCancel) + Capability(described, "rmcup", "\x1b[?1049l") + std::string(kMouseOff) +
+           Capability(described, "cnorm", "\x1b[?25h") + Capability(described, "rmkx", "\x1b[?1l\x1b>");
+  if (described) del_curterm(cur_term);
+}
+
+void TerminalReset::Reset() {
+  if (!haveSaved_) return;
+  std::string_view rest = bytes_;
+  while (!rest.empty() && isatty(outFd_) != 0) {
+    const ssize_t n = write(outFd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  tcsetattr(inFd_, TCSADRAIN, &saved_);
+}
+
+}  // namespace platform
