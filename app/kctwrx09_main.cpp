@@ -1,4 +1,5 @@
 // kctwrx09: the program. Arguments are ignored; the host settings come from the environment.
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -9,12 +10,19 @@
 int main() {
   platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();
   {
-    // Before the terminal is touched: the current directory must lie on a drive.
+    // Before the terminal is touched: the current directory must lie on a drive and be
+    // readable.
     platform::Dos probe(settings.dos);
     if (!probe.AdoptHostCurrentDirectory()) {
       std::error_code error;
       std::cerr << "kctwrx09: the current directory " << std::filesystem::current_path(error).string()
                 << " lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z\n";
+      return 1;
+    }
+    if (const int error = probe.CurrentDirectoryReadError(); error != 0) {
+      std::error_code ignored;
+      std::cerr << "kctwrx09: the current directory " << std::filesystem::current_path(ignored).string()
+                << " cannot be read: " << std::strerror(error) << '\n';
       return 1;
     }
   }

@@ -61,6 +61,8 @@ class Dos {
   // Takes the current drive and directory from the host's current directory (the drive
   // whose folder is its longest prefix); false when no drive holds it.
   bool AdoptHostCurrentDirectory();
+  // 0 when the host lets the current directory be listed, else the host's errno.
+  int CurrentDirectoryReadError() const;
   char currentDrive() const;
   // "C:\DOCS"; "C:\" at the root.
   std::string CurrentDirectory() const;

@@ -1,5 +1,6 @@
 // The current drive and the current directory of each drive. A drive starts at its root;
 // the current directory is kept as DOS names and as host names, so its text needs no lookup.
+#include <dirent.h>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -17,6 +18,13 @@ Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settin
 Dos::~Dos() = default;
 
 void Dos::SetFaultInjector(FaultInjector* injector) { state_->injector = injector; }
+
+int Dos::CurrentDirectoryReadError() const {
+  DIR* folder = ::opendir(".");
+  if (folder == nullptr) return errno;
+  ::closedir(folder);
+  return 0;
+}
 
 bool Dos::AdoptHostCurrentDirectory() {
   char here[PATH_MAX];

@@ -1,8 +1,9 @@
 // The real kctwrx09 in a real terminal: the start screen (frame, title colours, directory,
 // sorted names, the desktop), the "No files." report, a double click into the viewer and
 // back, a program file run in place or failing to start, and the refusal to start in a
-// folder that lies on no drive.
+// folder that lies on no drive or cannot be read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -189,6 +190,37 @@ TEST_F(MainWindowE2e, AFolderOnNoDriveIsRefusedBeforeTheTerminalIsTouched) {
   EXPECT_NE(term->output().find(elsewhere.path().string()), std::string::npos);
   EXPECT_FALSE(term->altScreen());
   EXPECT_TRUE(term->canonicalEcho());
+}
+
+// The check runs as a user the folder's permissions apply to: root could read any folder.
+TEST_F(MainWindowE2e, AnUnreadableFolderIsRefusedBeforeTheTerminalIsTouched) {
+  const fs::path program = folder.path() / "bin" / "kctwrx09";
+  const fs::path locked = folder.path() / "locked";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(folder.path() / "state");
+  fs::copy_file(e2e::BinaryPath("kctwrx09"), program);
+  fs::create_directory(locked);
+  folder.Write("locked/NOTES.TXT", "x\r\n");
+  // Everyone may pass through the test's folders; the locked one none may list.
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder.path() / "state", fs::perms::all);
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_exec);
+  e2e::TerminalOptions options;
+  options.cwd = locked.string();
+  options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()},
+                 {"LUMAVEX_STATE", (folder.path() / "state").string()},
+                 {"LUMAVEX_SOUND", "0"}};
+  if (geteuid() == 0) options.user = std::pair<uid_t, gid_t>{65534, 65534};  // nobody
+  term = std::make_unique<VTermTerminal>(program.string(), std::vector<std::string>{}, options);
+  ASSERT_TRUE(term->WaitForExit());
+  EXPECT_EQ(term->exitCode(), 1) << term->output();
+  EXPECT_EQ(term->output(), "kctwrx09: the current directory " + locked.string() +
+                                " cannot be read: Permission denied\r\n");
+  EXPECT_FALSE(term->altScreen());
+  EXPECT_TRUE(term->canonicalEcho());
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "e2e/vterm_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -213,6 +214,10 @@ VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string
     const int childSlave = dup(slave_);
     close(slave_);
     if (login_tty(childSlave) != 0) _exit(126);
+    if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user->second) != 0 ||
+                         setuid(options.user->first) != 0)) {
+      _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     // The program starts as from a shell: default dispositions, nothing blocked.
     for (int signo : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) signal(signo, SIG_DFL);

@@ -63,6 +63,8 @@ struct TerminalOptions {
   // Set in the program's environment over the test's own. Unless given here, TERM is
   // xterm-256color and LC_ALL C.UTF-8; LINES and COLUMNS are always removed.
   std::vector<std::pair<std::string, std::string>> env;
+  // Run as this user and group instead of the test's own (the test must be root then).
+  std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 class VTermTerminal {
