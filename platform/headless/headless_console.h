@@ -45,6 +45,7 @@ class HeadlessConsole : public Console {
   std::optional<int> execErrno;
 
   std::vector<ToneRecord> tones;
+  std::vector<int> waits;  // the waitMs of every ReadInput
   int presents = 0;
   std::optional<PointerCell> lastPointer;
   int restores = 0;

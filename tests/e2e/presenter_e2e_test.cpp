@@ -45,6 +45,7 @@ void ExpectRestored(Demo& demo) {
   EXPECT_FALSE(demo.mouseReporting());
   EXPECT_TRUE(demo.cursorVisible());
   EXPECT_FALSE(demo.altScreen());
+  EXPECT_FALSE(demo.keypadTransmit());
 }
 
 TEST(Presenter, BoxDrawingAndControlGlyphsArriveAsUnicode) {
@@ -256,6 +257,7 @@ TEST(Presenter, ExecFailureReturnsToTheProgramAndSuccessStartsOnABlankScreen) {
   demo.Send("x");
   ASSERT_TRUE(demo.WaitForRowText(16, "Exec failed: 2")) << demo.ScreenText();
   EXPECT_TRUE(demo.mouseReporting());
+  EXPECT_TRUE(demo.keypadTransmit());
   EXPECT_TRUE(demo.altScreen());
   EXPECT_FALSE(demo.canonicalEcho());
   EXPECT_EQ(demo.RowText(3), "╔══════════════════╗");

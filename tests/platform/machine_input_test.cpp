@@ -121,6 +121,44 @@ TEST_F(MachineInput, MouseStateReadTakesInInput) {
   EXPECT_EQ(pc->InKey(), "q");
 }
 
+// The program polls in busy loops; a poll waits for input only when the one before it found
+// nothing either, so a loop sleeps once it has seen everything, and acts at once on what woke
+// it (here the menu's loop: the mouse state, then a key, then the drag loop's mouse reads).
+TEST_F(MachineInput, AnEmptyPollSleepsOnlyAfterAPollThatFoundNothing) {
+  constexpr int kForever = platform::Console::kWaitForever;
+  Mouse33(0);
+  const struct {
+    bool mouse;  // a state read, else a key poll
+    std::vector<InputEvent> arrives;
+    int wait;
+    int buttons;      // what the state read gives
+    std::string key;  // what the key poll gives
+  } steps[] = {
+      {true, {}, 0, 0, ""},
+      {false, {}, kForever, 0, ""},
+      {false, {Mouse(A::Press, 5, 12)}, kForever, 0, ""},
+      {true, {}, 0, 1, ""},
+      {false, {}, 0, 0, ""},
+      {true, {}, kForever, 1, ""},
+      {true, {Mouse(A::Release, 5, 12)}, kForever, 0, ""},
+      {false, {Key("a")}, 0, 0, "a"},
+      {false, {}, 0, 0, ""},
+      {false, {Key("b")}, kForever, 0, "b"},
+  };
+  int number = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++number));
+    console.PushBatch(step.arrives);
+    console.waits.clear();
+    if (step.mouse) {
+      EXPECT_EQ(Mouse33(3).bx, step.buttons);
+    } else {
+      EXPECT_EQ(pc->InKey(), step.key);
+    }
+    EXPECT_EQ(console.waits, std::vector<int>{step.wait});
+  }
+}
+
 TEST_F(MachineInput, ShownPointerIsPresentedAtItsCell) {
   Mouse33(0);
   Mouse33(4, 60, 125);

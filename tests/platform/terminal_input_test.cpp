@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ namespace {
 using platform::InputEvent;
 using platform::TerminalInput;
 using Status = TerminalInput::Status;
+using namespace std::chrono_literals;
 
 class TerminalInputTest : public ::testing::Test {
  protected:
@@ -130,6 +133,44 @@ TEST_F(TerminalInputTest, SignalEndsTheWaitAndLostTerminalIsReported) {
   terminal_[1] = -1;
   EXPECT_EQ(Read(0), Keys{"q"});
   EXPECT_EQ(Read(1000, Status::Lost), Keys{});
+}
+
+// An endless wait (the program idle) ends with input, with the wake descriptor (a signal),
+// with the deadline of a pending Esc, or with the terminal's end, and with nothing else.
+TEST_F(TerminalInputTest, AnEndlessWaitEndsOnlyWhenSomethingCame) {
+  int wake[2];
+  ASSERT_EQ(pipe2(wake, O_CLOEXEC), 0);
+  input_.emplace(terminal_[0], wake[0]);
+  constexpr int kForever = TerminalInput::kForever;
+  auto endless = [&](Status expected) { return std::async(std::launch::async, [=, this] { return Read(kForever, expected); }); };
+
+  auto keys = endless(Status::Ready);
+  EXPECT_EQ(keys.wait_for(300ms), std::future_status::timeout) << "no return before input";
+  Type("k");
+  ASSERT_EQ(keys.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(keys.get(), Keys{"k"});
+
+  auto woken = endless(Status::Woken);
+  EXPECT_EQ(woken.wait_for(100ms), std::future_status::timeout);
+  ASSERT_EQ(write(wake[1], "w", 1), 1);
+  ASSERT_EQ(woken.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(woken.get(), Keys{});
+  char drained;
+  ASSERT_EQ(read(wake[0], &drained, 1), 1);
+
+  Type(kEsc);
+  auto esc = endless(Status::Ready);
+  ASSERT_EQ(esc.wait_for(5s), std::future_status::ready) << "a lone Esc is a key after its wait";
+  EXPECT_EQ(esc.get(), Keys{kEsc});
+
+  auto lost = endless(Status::Lost);
+  EXPECT_EQ(lost.wait_for(100ms), std::future_status::timeout);
+  close(terminal_[1]);
+  terminal_[1] = -1;
+  ASSERT_EQ(lost.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(lost.get(), Keys{});
+  close(wake[0]);
+  close(wake[1]);
 }
 
 }  // namespace
