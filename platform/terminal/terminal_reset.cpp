@@ -13,17 +13,19 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kCancel = "\x18\x1b[0m";
+// The scroll region back to the whole screen, the cursor kept where it is (setting the region
+// homes it).
+constexpr std::string_view kWholeScrollRegion = "\x1b" "7\x1b[r\x1b" "8";
 // Every mouse mode a program may have set: X10, normal, button and any motion tracking, and
 // the UTF-8, SGR and urxvt encodings.
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?9l";
 
-// The terminal type's own string for a capability, else the xterm one.
+// The terminal type's own string for a capability (none when it has none); the xterm one
+// when terminfo does not know the type.
 std::string Capability(bool described, const char* name, std::string_view xterm) {
-  if (described) {
-    const char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) return value;
-  }
-  return std::string(xterm);
+  if (!described) return std::string(xterm);
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<char*>(-1) ? std::string(value) : std::string();
 }
 
 }  // namespace
@@ -33,8 +35,9 @@ TerminalReset::TerminalReset(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   if (!haveSaved_) return;
   int status = 0;
   const bool described = setupterm(nullptr, outFd, &status) == OK;
-  bytes_ = std::string(kCancel) + Capability(described, "rmcup", "\x1b[?1049l") + std::string(kMouseOff) +
-           Capability(described, "cnorm", "\x1b[?25h") + Capability(described, "rmkx", "\x1b[?1l\x1b>");
+  bytes_ = std::string(kCancel) + Capability(described, "rmcup", "\x1b[?1049l") + std::string(kWholeScrollRegion) +
+           std::string(kMouseOff) + Capability(described, "cnorm", "\x1b[?25h") +
+           Capability(described, "rmkx", "\x1b[?1l\x1b>");
   if (described) del_curterm(cur_term);
 }
 
