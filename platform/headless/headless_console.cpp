@@ -36,7 +36,8 @@ void HeadlessConsole::Present(const TextScreen&, std::optional<PointerCell> poin
 }
 
 void HeadlessConsole::ReadInput(int waitMs, std::vector<InputEvent>& events) {
-  waits.push_back(waitMs);
+  ++reads;
+  lastWait = waitMs;
   // Actions run in order until a batch of input is reached; an action may push more.
   while (!script_.empty() && script_.front().action) {
     std::function<void()> action = std::move(script_.front().action);

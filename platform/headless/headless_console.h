@@ -45,7 +45,8 @@ class HeadlessConsole : public Console {
   std::optional<int> execErrno;
 
   std::vector<ToneRecord> tones;
-  std::vector<int> waits;  // the waitMs of every ReadInput
+  int reads = 0;     // ReadInput calls so far
+  int lastWait = 0;  // the waitMs of the last one
   int presents = 0;
   std::optional<PointerCell> lastPointer;
   int restores = 0;

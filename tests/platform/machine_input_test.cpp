@@ -149,13 +149,14 @@ TEST_F(MachineInput, AnEmptyPollSleepsOnlyAfterAPollThatFoundNothing) {
   for (const auto& step : steps) {
     SCOPED_TRACE("step " + std::to_string(++number));
     console.PushBatch(step.arrives);
-    console.waits.clear();
+    const int readsBefore = console.reads;
     if (step.mouse) {
       EXPECT_EQ(Mouse33(3).bx, step.buttons);
     } else {
       EXPECT_EQ(pc->InKey(), step.key);
     }
-    EXPECT_EQ(console.waits, std::vector<int>{step.wait});
+    EXPECT_EQ(console.reads, readsBefore + 1);
+    EXPECT_EQ(console.lastWait, step.wait);
   }
 }
 
