@@ -13,7 +13,7 @@
 
 namespace platform {
 
-Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settings))) {}
+Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settings))) { CatchFileSizeSignal(); }
 
 Dos::~Dos() = default;
 

@@ -1,7 +1,9 @@
-// File numbers 1 to 255 and their modes: sequential input (line reading through a buffer),
-// sequential output and binary (both written straight to the host, so nothing waits in a
-// buffer when a program ends or another number reads the same file), and the printer.
+// File numbers 1 to 255 and their modes: sequential input (line reading through its own
+// blocks), sequential output and binary (both through the disk cache of their host file, one
+// cache for every number open on that file), and the printer, which is written unbuffered.
+// A read through an input number first flushes what the file's cache holds for the host.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +50,21 @@ std::string NumberText(long value) {
   return text;
 }
 
+// A write past the process's file-size limit then fails with EFBIG (Disk full) instead of
+// ending the process. Caught rather than ignored: exec gives a caught signal its default
+// action back, so the programs started from here (the editor, a program run in place, a
+// printer command) get the limit's usual effect, where an ignored one would stay ignored.
+void OnFileSizeSignal(int) {}
+
 }  // namespace
+
+void CatchFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = &OnFileSizeSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
 OpenFile& Dos::State::FileOf(int number) const {
   if (number < 1 || number > kHighestNumber || !files[static_cast<std::size_t>(number)]) {
@@ -65,10 +81,37 @@ OpenFile& Dos::State::FileOf(int number, std::initializer_list<OpenMode> modes) 
   Raise(err::kBadFileMode);
 }
 
+std::shared_ptr<FileCache> Dos::State::CacheOf(int fd, const std::string& hostPath) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) RaiseErrno(errno, HostOp::OpenFile);
+  std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
+  std::shared_ptr<FileCache> cache = slot.lock();
+  if (!cache) {
+    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector);
+    slot = cache;
+  }
+  return cache;
+}
+
 void Dos::State::CloseFile(int number) {
   if (number < 1 || number > kHighestNumber) return;
   std::unique_ptr<OpenFile> file = std::move(files[static_cast<std::size_t>(number)]);
-  if (file && file->printer) file->printer->Close();
+  if (!file) return;
+  if (file->printer) {
+    file->printer->Close();
+    return;
+  }
+  // The number is free whatever the flush meets; its error is raised after.
+  int failure = 0;
+  if (std::shared_ptr<FileCache> cache = std::move(file->cache)) {
+    if (file->writable) {
+      cache->FlushKeepingFailure();
+      failure = cache->TakeFailure();
+    }
+    if (cache.use_count() == 1) caches.erase({cache->device(), cache->inode()});
+  }
+  file.reset();
+  if (failure != 0) Raise(failure);
 }
 
 void Dos::State::Write(OpenFile& file, std::string_view bytes) {
@@ -77,15 +120,12 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
     return;
   }
   if (file.writeRefusal != 0) Raise(file.writeRefusal);
-  Check(HostOp::WriteFile, file.hostPath);
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(file.fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, HostOp::WriteFile);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  file.cache->Write(file.fd, file.offset, bytes.data(), bytes.size());
+  file.offset += static_cast<std::int64_t>(bytes.size());
+}
+
+void Dos::State::FlushBeforeRead(OpenFile& file) {
+  if (file.cache && file.cache->waiting()) file.cache->Flush();
 }
 
 int Dos::FreeFile() const {
@@ -128,14 +168,23 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       struct stat st;
       if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) Raise(err::kPathFileAccessError);
       file->reader.emplace(file->fd, file->hostPath, state_->injector);
+      file->cache = state_->CacheOf(file->fd, file->hostPath);
       break;
     }
-    case OpenMode::Output:
+    case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
       state_->Check(op, file->hostPath);
-      file->fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      // Emptied only once what another number has waiting for the file is on the host, so
+      // those bytes go where writing them at once would have put them.
+      file->fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
       if (file->fd < 0) RaiseErrno(errno, op);
+      file->cache = state_->CacheOf(file->fd, file->hostPath);
+      file->cache->Flush();
+      if (resolved.exists && ::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
+      file->cache->Forget();
+      file->writable = true;
       break;
+    }
     case OpenMode::Binary:
       state_->Check(op, file->hostPath);
       if (resolved.exists && !OwnerWritable(file->hostPath)) {
@@ -149,10 +198,12 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
           RaiseErrno(errno, op);
         }
       }
+      file->writable = file->fd >= 0;
       if (file->fd < 0) {
         file->fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (file->fd < 0) RaiseErrno(errno, HostOp::OpenFile);
       }
+      file->cache = state_->CacheOf(file->fd, file->hostPath);
       break;
   }
   state_->files[static_cast<std::size_t>(number)] = std::move(file);
@@ -187,11 +238,14 @@ void Dos::CloseAll() {
 
 bool Dos::Eof(int number) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input, OpenMode::Binary});
-  return file.reader ? file.reader->AtEnd() : file.shortRead;
+  if (!file.reader) return file.shortRead;
+  state_->FlushBeforeRead(file);
+  return file.reader->AtEnd();
 }
 
 std::string Dos::LineInput(int number) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
+  state_->FlushBeforeRead(file);
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
   std::string text;
   TextSink sink{text};
@@ -201,6 +255,7 @@ std::string Dos::LineInput(int number) {
 
 std::string Dos::LineColumns(int number, std::int64_t from, int count) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
+  state_->FlushBeforeRead(file);
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
   std::string text;
   if (count <= 0) return text;
@@ -212,6 +267,7 @@ std::string Dos::LineColumns(int number, std::int64_t from, int count) {
 
 int Dos::LineStarts(int number, std::int32_t* starts, int capacity) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
+  state_->FlushBeforeRead(file);
   // Offsets come in pieces small enough to stay in the cache on their way to positions.
   constexpr int kPiece = 4096;
   std::int64_t offsets[kPiece];
@@ -237,8 +293,7 @@ std::int32_t Dos::Position(int number) const {
   } else if (file.printer) {
     offset = file.printer->written();
   } else {
-    offset = ::lseek(file.fd, 0, SEEK_CUR);
-    if (offset < 0) RaiseErrno(errno, HostOp::ReadFile);
+    offset = file.offset;
   }
   if (offset >= INT32_MAX) Raise(err::kOverflow);
   return static_cast<std::int32_t>(offset + 1);
@@ -248,11 +303,12 @@ void Dos::Seek(int number, std::int32_t position) {
   OpenFile& file = state_->FileOf(number);
   if (position <= 0) Raise(err::kBadRecordNumber);
   if (file.printer) return;  // a device has no positions
+  file.cache->Flush();
   if (file.reader) {
     file.reader->SeekTo(position - 1);
     return;
   }
-  if (::lseek(file.fd, position - 1, SEEK_SET) < 0) RaiseErrno(errno, HostOp::ReadFile);
+  file.offset = position - 1;
   file.shortRead = false;
 }
 
@@ -278,15 +334,8 @@ std::string Dos::Get(int number, int count) {
 void Dos::Get(int number, int count, std::string& bytes) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Binary});
   bytes.resize(static_cast<std::size_t>(std::max(count, 0)));
-  state_->Check(HostOp::ReadFile, file.hostPath);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseErrno(errno, HostOp::ReadFile);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::size_t got = file.cache->Read(file.fd, file.offset, bytes.data(), bytes.size());
+  file.offset += static_cast<std::int64_t>(got);
   bytes.resize(got);
   file.shortRead = got < static_cast<std::size_t>(std::max(count, 0));
 }

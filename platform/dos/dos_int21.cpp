@@ -1,6 +1,8 @@
 // Interrupt 21h, function 57h: the date and time of last write of an open handle, in DOS's
 // packed form (CX time: hours, minutes, seconds / 2; DX date: year - 1980, month, day), local
-// time. A failing call sets the carry flag and puts the DOS error code in AX.
+// time. A failing call sets the carry flag and puts the DOS error code in AX. What the file's
+// cache holds goes to the host first, so the get sees the last write and no later flush
+// renews the time a set gave; a flush that fails fails the call, and the close reports it.
 #include <sys/stat.h>
 
 #include <ctime>
@@ -14,6 +16,7 @@ namespace {
 constexpr std::uint16_t kInvalidFunction = 1;
 constexpr std::uint16_t kInvalidHandle = 6;
 constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kWriteFault = 29;
 
 struct Packed {
   std::uint16_t time;
@@ -55,11 +58,12 @@ void Dos::Interrupt21(RegisterBlock& regs) {
   const int function = regs.ax >> 8;
   const int subfunction = regs.ax & 0xFF;
   if (function != 0x57 || subfunction > 1) return fail(kInvalidFunction);
-  const OpenFile* file = nullptr;
+  OpenFile* file = nullptr;
   for (const auto& open : state_->files) {
     if (open && open->fd == regs.bx) file = open.get();
   }
   if (file == nullptr) return fail(kInvalidHandle);
+  if (file->cache && !file->cache->FlushKeepingFailure()) return fail(kWriteFault);
   if (subfunction == 0) {
     struct stat st;
     if (::fstat(file->fd, &st) != 0) return fail(kAccessDenied);
@@ -68,7 +72,6 @@ void Dos::Interrupt21(RegisterBlock& regs) {
     regs.dx = packed.date;
     return;
   }
-  // Unbuffered writes leave nothing for the close to write, so the file keeps this time.
   const timespec times[2] = {{0, UTIME_OMIT}, {UnpackLocal(regs.cx, regs.dx), 0}};
   if (::futimens(file->fd, times) != 0) fail(kAccessDenied);
 }

@@ -5,13 +5,17 @@
 
 #include <unistd.h>
 
+#include <sys/types.h>
+
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_file_cache.h"
 #include "platform/dos/dos_line_reader.h"
 #include "platform/dos/dos_printer.h"
 
@@ -48,6 +52,8 @@ struct OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
+    // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
+    if (cache && writable) cache->FlushKeepingFailure();
     if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
   }
 
@@ -56,6 +62,9 @@ struct OpenFile {
   std::string hostPath;
   std::optional<LineReader> reader;    // Input
   std::unique_ptr<Printer> printer;    // the "LPT1" device
+  std::shared_ptr<FileCache> cache;    // every disk file: the one cache of its host file
+  bool writable = false;               // fd was opened for writing
+  std::int64_t offset = 0;             // Output, Binary: the next byte read or written
   int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
   bool shortRead = false;              // Binary: the last Get came up short
 };
@@ -75,6 +84,8 @@ struct Dos::State {
   char current = 'C';
   std::array<std::unique_ptr<OpenFile>, 256> files;
   FaultInjector* injector = nullptr;
+  // The caches of the host files open now, by device and inode.
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
 
   // Raises the errno the injector answers for the operation, if any.
   void Check(HostOp op, const std::string& hostPath) const;
@@ -102,12 +113,18 @@ struct Dos::State {
   // those given.
   OpenFile& FileOf(int number, std::initializer_list<OpenMode> modes) const;
   OpenFile& FileOf(int number) const;
-  void CloseFile(int number);  // may raise (a print command that failed)
+  // The cache of the host file open on fd, shared with the numbers open on it already.
+  std::shared_ptr<FileCache> CacheOf(int fd, const std::string& hostPath);
+  void CloseFile(int number);  // may raise (a print command that failed, a flush)
   void Write(OpenFile& file, std::string_view bytes);
+  // An input number reads the host itself: what the file's cache holds goes there first.
+  void FlushBeforeRead(OpenFile& file);
 };
 
 // Host file helpers shared by the source files.
 bool IsDeviceName(std::string_view name);  // "LPT1", "LPT1:" in any case
 bool OwnerWritable(const std::string& hostPath);
+// Makes SIGXFSZ a write's EFBIG for this process, and for it alone (see dos_files.cpp).
+void CatchFileSizeSignal();
 
 }  // namespace platform

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_file_cache.h"
 #include "support/error_of.h"
 #include "support/fileops_drives.h"
 
@@ -63,6 +67,8 @@ TEST(CopyFile, CopiesBytesAndDateToTheDestinationAsTyped) {
       {"D:\\DOCS", "d/DOCS/README.TXT", 4096},
       {"D:\\DOCS", "d/DOCS/README.TXT", 8192},
       {"D:\\DOCS", "d/DOCS/README.TXT", 10000},
+      // More than the disk cache holds: its flushes and the last bytes all end before the date.
+      {"D:\\DOCS", "d/DOCS/README.TXT", 3 * platform::kDiskCacheBytes + 5},
       {"C:\\SAME", "c/SAME/README.TXT", 300},
   };
   for (const Case& c : cases) {
@@ -285,7 +291,8 @@ TEST(MoveFile, ReadOnlySourceIsCopiedButKeptAndNoMarkerIsWritten) {
 }
 
 // Failures of the destination: the error, a partial target left as it is, and the source of
-// a move never lost.
+// a move never lost. The target is written behind, so a full disk shows at the flush that
+// meets it: in a Put when the cache was full, at the close for the last bytes.
 TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
   struct Case {
     const char* name;
@@ -294,25 +301,29 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
     int hostErrno;
     int pass;
     int error;
-    const char* partTarget;  // what stays of the target; nullptr: none
+    std::size_t size;
+    std::size_t partTarget;  // the bytes that stay of the target
+    bool targetStays;
   };
-  const std::string content = Bytes(10000);
-  const std::string firstPiece = content.substr(0, 4096);
+  constexpr std::size_t kCache = platform::kDiskCacheBytes;
   const Case cases[] = {
-      {"disk full after the first piece", "D:", platform::HostOp::WriteFile, ENOSPC, 1,
-       platform::err::kDiskFull, "first piece"},
+      {"disk full after the first flush", "D:", platform::HostOp::WriteFile, ENOSPC, 1,
+       platform::err::kDiskFull, 3 * kCache + 10, kCache, true},
+      {"disk full for the last bytes", "D:", platform::HostOp::WriteFile, ENOSPC, 0,
+       platform::err::kDiskFull, 10000, 0, true},
       {"write-protected disk", "D:", platform::HostOp::CreateFile, EROFS, 0,
-       platform::err::kPermissionDenied, nullptr},
-      {"no such drive", "Q:", platform::HostOp::OpenFile, 0, 0, platform::err::kDeviceUnavailable, nullptr},
+       platform::err::kPermissionDenied, 10000, 0, false},
+      {"no such drive", "Q:", platform::HostOp::OpenFile, 0, 0, platform::err::kDeviceUnavailable, 10000, 0, false},
       {"no such directory", "D:\\NODIR", platform::HostOp::OpenFile, 0, 0, platform::err::kPathNotFound,
-       nullptr},
+       10000, 0, false},
       {"pattern in the destination", "D:\\*", platform::HostOp::OpenFile, 0, 0, platform::err::kBadFileName,
-       nullptr},
+       10000, 0, false},
   };
   for (const bool move : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(move ? "move: " : "copy: ") + c.name);
       FileopsDrives drives;
+      const std::string content = Bytes(c.size);
       View(drives, content);
       if (c.hostErrno != 0) drives.faults.rules.push_back({c.op, drives.Host("d").string(), c.hostErrno, c.pass});
 
@@ -327,8 +338,8 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
       EXPECT_EQ(error, c.error) << platform::ErrorText(error);
       EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
       EXPECT_FALSE(drives.Exists(kMarker));
-      if (c.partTarget != nullptr) {
-        EXPECT_EQ(drives.ReadFile("d/README.TXT"), firstPiece);
+      if (c.targetStays) {
+        EXPECT_EQ(drives.ReadFile("d/README.TXT"), content.substr(0, c.partTarget));
       } else {
         EXPECT_FALSE(drives.Exists("d/README.TXT"));
       }
@@ -337,6 +348,25 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
       EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
     }
   }
+}
+
+// A real limit rather than the fault seam: past the file-size limit (in a child process, which
+// alone gets it) the copy is Disk full, the host keeps the target up to the limit, and the
+// program lives on.
+TEST(CopyAndMove, CopyPastTheFileSizeLimitIsDiskFull) {
+  FileopsDrives drives;
+  const std::string content = Bytes(30000);
+  View(drives, content);
+  constexpr rlim_t kLimit = 10000;
+  const auto child = [&] {
+    const rlimit low{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    const int error = ErrorOf([&] { lumavex::CopyFile(drives.pc(), "README.TXT", "D:"); });
+    std::_Exit(error == platform::err::kDiskFull && drives.pc().dos.FreeFile() == 2 ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(drives.ReadFile("d/README.TXT"), content.substr(0, kLimit));
+  EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
 }
 
 }  // namespace

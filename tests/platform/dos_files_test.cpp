@@ -8,16 +8,19 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_file_cache.h"
 #include "support/error_of.h"
 #include "support/fileops_drives.h"  // HostFaults
 #include "support/temp_drives.h"
@@ -90,16 +93,15 @@ TEST_F(Files, HostOutOfDescriptorsIsTooManyFiles) {
   EXPECT_FALSE(pipedDos.IsOpen(2));
 }
 
-TEST_F(Files, OutputWritesLinesAndNumbersAtOnce) {
+TEST_F(Files, OutputWritesLinesAndNumbers) {
   dos.Open("new.txt", OpenMode::Output, 1);
   dos.PrintLine(1, "text");
   dos.PrintNumberLine(1, 6);
   dos.PrintNumberLine(1, -12);
   dos.PrintNumberLine(1, 0);
-  // Nothing waits in a buffer: the host file has it before the close.
-  EXPECT_EQ(drives.Read('C', "NEW.TXT"), "text\r\n 6 \r\n-12 \r\n 0 \r\n");
   EXPECT_EQ(dos.Position(1), 23);
   dos.Close(1);
+  EXPECT_EQ(drives.Read('C', "NEW.TXT"), "text\r\n 6 \r\n-12 \r\n 0 \r\n");
   EXPECT_FALSE(drives.Exists('C', "new.txt"));
 
   drives.Write('C', "old.txt", "old contents");
@@ -128,6 +130,102 @@ TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
   EXPECT_EQ(ErrorOf([&] { dos.Seek(1, -5); }), 63);
   dos.Close(1);
   EXPECT_EQ(drives.Read('C', "DATA.BIN"), std::string("abXY\x1A\0cd", 8));
+}
+
+// Every number on a host file goes through one cache: what one wrote another reads at once,
+// though the host has not got it yet; an input number, which reads the host, makes the cache
+// write first; an output open empties the file only after what waited was written.
+TEST_F(Files, NumbersOnOneFileSeeTheSameBytes) {
+  dos.Open("DATA.BIN", OpenMode::Binary, 1);
+  dos.Put(1, "first\r\n");
+  dos.Open("data.bin", OpenMode::Binary, 2);
+  EXPECT_EQ(dos.Get(2, 7), "first\r\n");
+  EXPECT_EQ(drives.Read('C', "DATA.BIN"), "") << "written behind";
+  dos.Put(2, "second\r\n");
+  dos.Seek(1, 6);
+  EXPECT_EQ(dos.Get(1, 5), "\r\nsec");
+
+  dos.Open("DATA.BIN", OpenMode::Input, 3);
+  EXPECT_EQ(dos.LineInput(3), "first");
+  EXPECT_EQ(drives.Read('C', "DATA.BIN"), "first\r\nsecond\r\n");
+  EXPECT_EQ(dos.LineInput(3), "second");
+
+  dos.Seek(1, 1);
+  dos.Put(1, "waits");
+  dos.Open("DATA.BIN", OpenMode::Output, 4);
+  dos.PrintLine(4, "new");
+  dos.Seek(2, 1);
+  EXPECT_EQ(dos.Get(2, 10), "new\r\n") << "the emptied file is read anew";
+  dos.CloseAll();
+  EXPECT_EQ(drives.Read('C', "DATA.BIN"), "new\r\n");
+}
+
+// Pieces of 4,096 bytes reach the host in calls of the cache's size, both ways.
+TEST_F(Files, PiecesCostFewHostCalls) {
+  struct CountingHost : platform::FaultInjector {
+    int reads = 0;
+    int writes = 0;
+    std::optional<int> Fault(HostOp op, const std::string&) override {
+      reads += op == HostOp::ReadFile ? 1 : 0;
+      writes += op == HostOp::WriteFile ? 1 : 0;
+      return std::nullopt;
+    }
+  } host;
+  dos.SetFaultInjector(&host);
+  constexpr std::size_t kPiece = 4096;
+  constexpr std::size_t kPieces = 256;
+  std::string piece(kPiece, 'x');
+  dos.Open("BIG.BIN", OpenMode::Binary, 1);
+  for (std::size_t i = 0; i < kPieces; ++i) {
+    piece[0] = static_cast<char>(i);
+    dos.Put(1, piece);
+  }
+  dos.Close(1);
+  const int calls = static_cast<int>(kPiece * kPieces / platform::kDiskCacheBytes);
+  EXPECT_EQ(host.writes, calls);
+
+  dos.Open("BIG.BIN", OpenMode::Binary, 1);
+  std::string got;
+  std::size_t pieces = 0;
+  do {
+    dos.Get(1, static_cast<int>(kPiece), got);
+    if (!got.empty() && got[0] != static_cast<char>(pieces++)) ADD_FAILURE() << "piece " << pieces;
+  } while (got.size() == kPiece);
+  EXPECT_EQ(pieces, kPieces);
+  EXPECT_EQ(host.reads, calls + 1) << "and one that finds the end";
+  dos.SetFaultInjector(nullptr);
+}
+
+// Past the file-size limit (in a child process, which alone gets the low limit) a write is
+// Disk full, not the end of the process. The host takes the bytes up to the limit; the
+// error comes from the Put whose flush meets it, or from the close when the bytes waited.
+TEST_F(Files, WritingPastTheFileSizeLimitIsDiskFull) {
+  struct Case {
+    const char* name;
+    std::size_t pieces;
+    int putError;
+    int closeError;
+  };
+  constexpr rlim_t kLimit = 10000;
+  const Case cases[] = {
+      {"bytes waiting at the close", 5, 0, 61},
+      {"the cache full", platform::kDiskCacheBytes / 4096 + 2, 61, 0},
+  };
+  // The child's verdict is its exit code.
+  const auto child = [&](const Case& c) {
+    ::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it: the layer catches it itself
+    const rlimit low{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    Dos limited(drives.settings());
+    limited.Open("BIG.BIN", OpenMode::Binary, 1);
+    const int putError = ErrorOf([&] {
+      for (std::size_t i = 0; i < c.pieces; ++i) limited.Put(1, std::string(4096, 'p'));
+    });
+    const int closeError = ErrorOf([&] { limited.Close(1); });
+    const bool kept = drives.Read('C', "BIG.BIN") == std::string(kLimit, 'p');
+    std::_Exit(putError == c.putError && closeError == c.closeError && kept && !limited.IsOpen(1) ? 0 : 1);
+  };
+  for (const Case& c : cases) EXPECT_EXIT(child(c), ::testing::ExitedWithCode(0), "") << c.name;
 }
 
 TEST_F(Files, ModesRefuseWhatTheyDoNotDo) {
@@ -289,13 +387,16 @@ TEST_F(Files, HostFailuresThroughTheSeam) {
     int error;
     int pass = 0;  // operations of the kind let through first (the printer's open)
   };
+  // Written behind: the host write, and its failure, comes at the close.
   const auto printLine = [](Dos& d) {
     d.Open("OUT.TXT", OpenMode::Output, 1);
     d.PrintLine(1, "x");
+    d.Close(1);
   };
   const auto put = [](Dos& d) {
     d.Open("OUT.BIN", OpenMode::Binary, 1);
     d.Put(1, "x");
+    d.Close(1);
   };
   const auto print = [](Dos& d) {
     d.Open("LPT1", OpenMode::Output, 1);
@@ -308,6 +409,7 @@ TEST_F(Files, HostFailuresThroughTheSeam) {
       {"write-protected, create", HostOp::CreateFile, EROFS, printLine, 70},
       {"disk I/O error", HostOp::WriteFile, EIO, printLine, 57},
       {"unreadable medium", HostOp::ReadFile, EIO, [](Dos& d) { d.Open("IN.TXT", OpenMode::Input, 1); d.Eof(1); }, 57},
+      {"unreadable medium, binary", HostOp::ReadFile, EIO, [](Dos& d) { d.Open("IN.TXT", OpenMode::Binary, 1); d.Get(1, 1); }, 57},
       {"printer not ready", HostOp::Device, EIO, print, 24},
       {"printer out of paper", HostOp::Device, ENOSPC, print, 27, 1},
       {"printer fault", HostOp::Device, EPIPE, print, 25, 1},
