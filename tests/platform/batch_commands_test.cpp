@@ -106,6 +106,30 @@ TEST(BatchCommands, HowAChildEnded) {
   ::sigaction(SIGINT, &before, nullptr);
 }
 
+// The DOS layer catches SIGXFSZ (a write past the file-size limit is Disk full), but what it
+// starts must meet the limit as usual: neither caught nor ignored there.
+TEST(BatchCommands, ChildrenGetTheFileSizeSignalsDefault) {
+  TempFolder folder;
+  platform::DosSettings settings;
+  settings.lpt1 = "|exec cat /proc/self/status > '" + folder.Host("printer") + "'";
+  platform::Dos dos(settings);
+  const auto dispositionBits = [](const std::string& status, const std::string& field) {
+    const std::size_t at = status.find("\n" + field + ":\t");
+    if (at == std::string::npos) return ~0ULL;
+    return std::stoull(status.substr(at + field.size() + 3, 16), nullptr, 16);
+  };
+  const unsigned long long bit = 1ULL << (SIGXFSZ - 1);
+
+  platform::RunChild(HostCommand{"/bin/sh", {"sh", "-c", "exec cat /proc/self/status > '" + folder.Host("child") + "'"}});
+  dos.Open("LPT1", platform::OpenMode::Output, 1);
+  dos.Close(1);
+  for (const char* started : {"child", "printer"}) {
+    const std::string status = folder.ReadFile(started);
+    EXPECT_EQ(dispositionBits(status, "SigIgn") & bit, 0U) << started;
+    EXPECT_EQ(dispositionBits(status, "SigCgt") & bit, 0U) << started;
+  }
+}
+
 // A drive folder whose host path holds blanks, quotes and shell syntax: edit hands the
 // editor the host path as one argument, and nothing in it is run.
 TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
