@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -22,6 +23,9 @@ namespace platform {
 struct DosSettings {
   std::array<std::string, 26> driveFolders;  // "" = no such drive
   std::string lpt1;                          // a host file (appended to) or "|command"
+  // How long the printer may take no byte, or its command run after the job, before it is
+  // not ready (Device timeout).
+  std::chrono::milliseconds lpt1Timeout{30000};
   static DosSettings FromEnvironment();
 };
 

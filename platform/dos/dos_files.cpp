@@ -146,7 +146,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   file->mode = mode;
   if (IsDeviceName(name)) {
     if (mode != OpenMode::Output) Raise(err::kBadFileMode);
-    file->printer = Printer::Open(state_->settings.lpt1, state_->injector);
+    file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->injector);
     file->fd = file->printer->fd();
     file->hostPath = state_->settings.lpt1;
     state_->files[static_cast<std::size_t>(number)] = std::move(file);

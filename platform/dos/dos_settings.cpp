@@ -1,4 +1,5 @@
 // The host settings of the DOS layer: the drive table and the printer, from the environment.
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +46,14 @@ DosSettings DosSettings::FromEnvironment() {
   } else if (!settings.driveFolders[2].empty()) {
     settings.lpt1 = settings.driveFolders[2];
     settings.lpt1.append("/lpt1.prn");
+  }
+  // Seconds, fractions allowed; anything but a positive number keeps the default.
+  if (const std::optional<std::string> timeout = Variable("LUMAVEX_LPT1_TIMEOUT")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(timeout->c_str(), &end);
+    if (end != timeout->c_str() && *end == '\0' && std::isfinite(seconds) && seconds > 0 && seconds < 1e9) {
+      settings.lpt1Timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+    }
   }
   return settings;
 }

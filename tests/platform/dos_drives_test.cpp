@@ -141,7 +141,7 @@ class Environment : public ::testing::Test {
  protected:
   static constexpr const char* kNames[] = {"LUMAVEX_DRIVE_A", "LUMAVEX_DRIVE_C", "LUMAVEX_DRIVE_D",
                                            "LUMAVEX_DRIVE_Z", "LUMAVEX_LPT1",    "XDG_DATA_HOME",
-                                           "HOME"};
+                                           "HOME",            "LUMAVEX_LPT1_TIMEOUT"};
   Environment() {
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
@@ -184,6 +184,20 @@ TEST_F(Environment, DefaultsAndOverrides) {
   ::setenv("LUMAVEX_DRIVE_C", "/c", 1);
   ::unsetenv("LUMAVEX_LPT1");
   EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1, "/c/lpt1.prn");
+}
+
+TEST_F(Environment, PrinterTimeoutInSeconds) {
+  EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1Timeout, std::chrono::seconds(30));
+  const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+      {"5", std::chrono::seconds(5)},     {"0.25", std::chrono::milliseconds(250)},
+      {"0", std::chrono::seconds(30)},    {"-3", std::chrono::seconds(30)},
+      {"soon", std::chrono::seconds(30)}, {"2s", std::chrono::seconds(30)},
+      {"", std::chrono::seconds(30)},     {"inf", std::chrono::seconds(30)},
+  };
+  for (const auto& [text, expected] : cases) {
+    ::setenv("LUMAVEX_LPT1_TIMEOUT", text, 1);
+    EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1Timeout, expected) << '"' << text << '"';
+  }
 }
 
 }  // namespace

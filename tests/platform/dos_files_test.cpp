@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -376,6 +378,65 @@ TEST_F(Files, PrinterThatNobodyTakesFromIsNotReadyAtOnce) {
   rescue.join();
   EXPECT_EQ(error, 24);
   EXPECT_FALSE(printing.IsOpen(1));
+}
+
+// Whether a process still runs (a zombie has ended).
+bool Running(const std::string& pidFile) {
+  const std::string pid = TempDrives::ReadHostFile(pidFile);
+  if (pid.empty()) return false;
+  std::ifstream in("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+// A printer that stops taking bytes, or a command that does not end after the job, is not
+// ready after the timeout; the command is ended with every process it started. A printer
+// that is slow but keeps taking bytes is waited for.
+TEST_F(Files, PrinterThatHoldsTheJobTimesOut) {
+  const std::string out = drives.outside();
+  const std::string fifo = out + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // there, never reading
+  ASSERT_GE(reader, 0);
+  const auto recorded = [&](const std::string& name) { return "echo $$ > " + out + "/" + name + "; exec "; };
+  struct Case {
+    const char* name;
+    std::string setting;
+    std::size_t bytes;
+    int writeError;
+    int closeError;
+    std::vector<std::string> processes;  // files with the pids of the command's processes
+  };
+  const std::vector<Case> cases = {
+      {"command that never reads", "|" + recorded("never") + "sleep 1000", 1 << 20, 24, 0, {"never"}},
+      {"pipeline that never reads",
+       "|sh -c '" + recorded("first") + "sleep 1000' | sh -c '" + recorded("second") + "sleep 1000'", 1 << 20, 24, 0,
+       {"first", "second"}},
+      {"command that does not end", "|cat > /dev/null; " + recorded("lingers") + "sleep 1000", 1 << 20, 0, 24,
+       {"lingers"}},
+      {"pipe that is not read", fifo, 1 << 20, 24, 0, {}},
+      {"slow command that keeps reading",
+       "|while [ \"$(head -c 65536 | wc -c)\" -gt 0 ]; do sleep 0.1; done", 1 << 19, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DosSettings settings = drives.settings();
+    settings.lpt1 = c.setting;
+    settings.lpt1Timeout = std::chrono::milliseconds(300);
+    Dos printing(settings);
+    printing.Open("LPT1", OpenMode::Output, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { printing.PrintText(1, std::string(c.bytes, 'x')); }), c.writeError);
+    EXPECT_EQ(ErrorOf([&] { printing.Close(1); }), c.closeError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(printing.IsOpen(1));
+    for (const std::string& process : c.processes) {
+      EXPECT_FALSE(TempDrives::ReadHostFile(out + "/" + process).empty()) << process << " had started";
+      EXPECT_FALSE(Running(out + "/" + process)) << process;
+    }
+  }
+  ::close(reader);
 }
 
 TEST_F(Files, HostFailuresThroughTheSeam) {
