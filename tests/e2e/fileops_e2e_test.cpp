@@ -1,7 +1,8 @@
 // The file operations in the real program in a real terminal, where they meet the viewer: a
 // copy onto the viewed file itself refused after the question, a move that replaces a target
-// and closes the viewer through the marker, and a failed move reported by the viewer's trap
-// with the source and the copy both kept.
+// and closes the viewer through the marker, a failed move reported by the viewer's trap
+// with the source and the copy both kept, and the host's own limits (a printer that holds the
+// job, the file-size limit) met as DOS errors by a program that lives on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +84,42 @@ TEST_F(FileopsSession, FailedMoveIsReportedAndKeepsBothFiles) {
   EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
   EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND"));
+}
+
+TEST_F(FileopsSession, PrinterThatNeverEndsIsDeviceTimeout) {
+  const fs::path pid = root_ / "printer.pid";
+  StartViewer(/*withMouse=*/false, {{"LUMAVEX_LPT1", "|echo $$ > '" + pid.string() + "'; exec sleep 1000"},
+                                    {"LUMAVEX_LPT1_TIMEOUT", "0.5"}});
+  t().Press(Key::F1);
+  ASSERT_TRUE(t().WaitForRowText(21, "Close Menu")) << t().ScreenText();
+  ASSERT_TRUE(t().WaitForQuiet());
+  t().Press(Key::Enter);  // Print
+  ASSERT_TRUE(t().WaitForText("Device timeout", std::chrono::seconds(10))) << t().ScreenText();
+  t().Press(Key::Enter);
+  EXPECT_TRUE(ListBack()) << t().ScreenText();
+  const std::string printer = ReadFile(pid);
+  ASSERT_FALSE(printer.empty());
+  EXPECT_FALSE(fs::exists("/proc/" + printer.substr(0, printer.find('\n')))) << "the command was ended and reaped";
+}
+
+// Started under a low file-size limit, with the mouse on: a copy past the limit is Disk
+// full, the host keeps the target up to it, and the program goes on and ends as usual.
+TEST_F(FileopsSession, CopyPastTheFileSizeLimitIsDiskFull) {
+  std::string notes = kBytes;
+  while (notes.size() < 30000) notes += "a line of the notes that makes them long enough\r\n";
+  e2e::WriteFile(drive_ / kFile, notes);
+  StartViewer(/*withMouse=*/true, {}, {"/usr/bin/prlimit", "--fsize=10000"});
+  Copy("C:\\SUB");
+  ASSERT_TRUE(t().WaitForText("Disk full")) << t().ScreenText();
+  t().Press(Key::Enter);
+  ASSERT_TRUE(ListBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), notes.substr(0, 10000));
+  EXPECT_EQ(ReadFile(drive_ / kFile), notes);
+  t().Press(Key::Esc);
+  ASSERT_TRUE(t().WaitForExit()) << t().ScreenText();
+  EXPECT_EQ(t().exitCode(), 0);
+  EXPECT_FALSE(t().altScreen());
+  EXPECT_FALSE(t().mouseReporting());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/temp_folder.h"
@@ -29,8 +30,10 @@ class NotesSession : public ::testing::Test {
     WriteFile(drive_ / kFile, kBytes);
   }
 
-  // Starts kctwrx09 on C:\ and opens the viewer on NOTES.TXT with Enter.
-  void StartViewer(bool withMouse) {
+  // Starts kctwrx09 on C:\ and opens the viewer on NOTES.TXT with Enter; `env` is added to
+  // the program's settings, and a `launcher` (a program and its arguments) starts it.
+  void StartViewer(bool withMouse, const std::vector<std::pair<std::string, std::string>>& env = {},
+                   std::vector<std::string> launcher = {}) {
     TerminalOptions options;
     options.cwd = drive_.string();
     options.env = {{"LUMAVEX_DRIVE_C", drive_.string()},
@@ -38,7 +41,14 @@ class NotesSession : public ::testing::Test {
                    {"LUMAVEX_SOUND", "0"},
                    {"XDG_DATA_HOME", root_.string()}};
     if (!withMouse) options.env.emplace_back("LUMAVEX_MOUSE", "0");
-    term_ = std::make_unique<VTermTerminal>(BinaryPath("kctwrx09"), std::vector<std::string>{}, options);
+    for (const auto& setting : env) {
+      std::erase_if(options.env, [&](const auto& given) { return given.first == setting.first; });
+      options.env.push_back(setting);
+    }
+    launcher.push_back(BinaryPath("kctwrx09"));
+    const std::string program = launcher.front();
+    launcher.erase(launcher.begin());
+    term_ = std::make_unique<VTermTerminal>(program, launcher, options);
     ASSERT_TRUE(term_->WaitForText(kFile)) << term_->ScreenText();
     term_->Press(Key::Enter);
     ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
