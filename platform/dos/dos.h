@@ -108,7 +108,9 @@ class Dos {
   // file opens for Binary as reading only: a Put then is 75.
   void Open(std::string_view name, OpenMode mode, int number);
   bool IsOpen(int number) const;
-  void Close(int number);  // a number that is not open is skipped
+  // A number that is not open is skipped. Closing writes what the file's cache holds; a
+  // failure of that (61 for a full disk) is raised once the number is free.
+  void Close(int number);
   void Close(std::initializer_list<int> numbers);
   void CloseAll();
 
@@ -139,7 +141,8 @@ class Dos {
 
   // --- DOS calls ---
   // Interrupt 21h: AX 5700h (get, BX handle: CX time, DX date) and 5701h (set from CX, DX).
-  // A failing function sets the carry flag and AX to the DOS error code; it raises nothing.
+  // A failing function sets the carry flag and AX to the DOS error code; it raises nothing
+  // (the write of what the cache held that failed first is raised by the file's Close).
   void Interrupt21(RegisterBlock& regs);
 
   // --- programs ---

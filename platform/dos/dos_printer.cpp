@@ -101,8 +101,11 @@ int WriteAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout) 
       error = errno;
       break;
     }
+    // The deadline is looked at here too: a device whose poll says ready while its writes
+    // take nothing must not keep the loop going.
+    const int left = Remaining(deadline);
     pollfd ready{fd, POLLOUT, 0};
-    const int polled = ::poll(&ready, 1, Remaining(deadline));
+    const int polled = left == 0 ? 0 : ::poll(&ready, 1, left);
     if (polled == 0) {
       error = ETIMEDOUT;
       break;

@@ -82,8 +82,9 @@ struct Dos::State {
   DosSettings settings;
   std::array<Drive, 26> drives;
   char current = 'C';
-  std::array<std::unique_ptr<OpenFile>, 256> files;
+  // Before the files, which may still flush (and ask it) when the Dos goes.
   FaultInjector* injector = nullptr;
+  std::array<std::unique_ptr<OpenFile>, 256> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
 
