@@ -433,6 +433,11 @@ TEST_F(Files, PrinterThatHoldsTheJobTimesOut) {
     EXPECT_FALSE(printing.IsOpen(1));
     for (const std::string& process : c.processes) {
       EXPECT_FALSE(TempDrives::ReadHostFile(out + "/" + process).empty()) << process << " had started";
+      // Signalled, the processes the command started take a moment to die after it.
+      const auto signalled = std::chrono::steady_clock::now();
+      while (Running(out + "/" + process) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       EXPECT_FALSE(Running(out + "/" + process)) << process;
     }
   }
