@@ -150,6 +150,10 @@ class Dos {
   std::string ProgramHostPath(std::string_view dosName) const;
 
   void SetFaultInjector(FaultInjector* injector);
+  // The program has waited for input, during which another program may have changed open
+  // files: the next seek on a file read line by line asks the host once whether it changed,
+  // and drops the cached bytes of one that did.
+  void AfterWait();
 
  private:
   struct State;

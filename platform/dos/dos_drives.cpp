@@ -26,6 +26,8 @@ int Dos::CurrentDirectoryReadError() const {
   return 0;
 }
 
+void Dos::AfterWait() { ++state_->waits; }
+
 bool Dos::AdoptHostCurrentDirectory() {
   char here[PATH_MAX];
   if (::getcwd(here, sizeof here) == nullptr) return false;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/dos/dos_line_scan.h"
 #include "platform/dos/dos_state.h"
 
 namespace platform {
@@ -167,7 +168,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (file->fd < 0) RaiseErrno(errno, op);
       struct stat st;
       if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) Raise(err::kPathFileAccessError);
-      file->reader.emplace(file->fd, file->hostPath, state_->injector);
+      file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       break;
     }
@@ -268,21 +269,7 @@ std::string Dos::LineColumns(int number, std::int64_t from, int count) {
 int Dos::LineStarts(int number, std::int32_t* starts, int capacity) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
   state_->FlushBeforeRead(file);
-  // Offsets come in pieces small enough to stay in the cache on their way to positions.
-  constexpr int kPiece = 4096;
-  std::int64_t offsets[kPiece];
-  int stored = 0;
-  while (stored < capacity) {
-    const int asked = std::min(kPiece, capacity - stored);
-    const int got = static_cast<int>(file.reader->SkipLines(offsets, static_cast<std::size_t>(asked)));
-    for (int i = 0; i < got; ++i) {
-      if (offsets[i] >= INT32_MAX) Raise(err::kOverflow);
-      starts[stored + i] = static_cast<std::int32_t>(offsets[i] + 1);
-    }
-    stored += got;
-    if (got < asked) break;
-  }
-  return stored;
+  return ReadLineStarts(*file.reader, file.fd, file.hostPath, state_->injector, starts, capacity);
 }
 
 std::int32_t Dos::Position(int number) const {

@@ -2,10 +2,13 @@
 // of one line is inline in the header).
 #include "platform/dos/dos_line_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -104,9 +107,61 @@ struct NoSink {
 
 const LineReader::Classifier LineReader::Classify = ChooseClassifier();
 
-LineReader::LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector)
-    : fd_(fd), hostPath_(hostPath), injector_(injector), bulk_(kBulkSize) {
+LineReader::LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector,
+                       const std::uint64_t* waits)
+    : fd_(fd), hostPath_(hostPath), injector_(injector), waits_(waits), bulk_(kBulkSize) {
+  if (waits_ != nullptr) {
+    waitsSeen_ = *waits_;
+    Changed();  // takes the file's stamp
+  }
   Use(bulk_, 0);
+}
+
+void LineReader::ReadRange(std::int64_t from, std::int64_t limit, const std::atomic<bool>* abandon) {
+  limit_ = limit;
+  abandon_ = abandon;
+  blockReads_ = false;
+  bulk_.start = -1;
+  Use(bulk_, from);
+}
+
+std::int64_t LineReader::SkipToPlain() {
+  for (;;) {
+    if (pos_ == len_ && !Fill()) return Offset();
+    std::size_t word = pos_ >> 6;
+    // The bits past the segment's end are clear in the bitmaps, so they read as plain.
+    std::uint64_t plain = ~Marked(word) & (~std::uint64_t{0} << (pos_ & 63));
+    const std::size_t words = (len_ + 63) >> 6;
+    while (plain == 0 && ++word < words) plain = ~Marked(word);
+    const std::size_t next = plain == 0 ? len_ : std::min(len_, (word << 6) + static_cast<std::size_t>(__builtin_ctzll(plain)));
+    if (const void* z = std::memchr(data_ + pos_, kCtrlZ, next - pos_)) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
+      return Offset();
+    }
+    pos_ = next;
+    if (pos_ < len_) return Offset();
+  }
+}
+
+void LineReader::FinishLine() {
+  NoSink sink;
+  ReadLine(sink);
+}
+
+bool LineReader::Changed() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return true;
+  const std::int64_t modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const bool changed = st.st_size != size_ || modified != modified_;
+  size_ = st.st_size;
+  modified_ = modified;
+  return changed;
+}
+
+void LineReader::Forget() {
+  bulk_.start = -1;
+  for (Segment& block : blocks_) block.start = -1;
+  Use(bulk_, Offset());
 }
 
 void LineReader::Load(Segment& segment, std::int64_t start, std::size_t size) {
@@ -156,6 +211,12 @@ void LineReader::Use(const Segment& segment, std::int64_t offset) {
 
 bool LineReader::Fill() {
   const std::int64_t next = bufferStart_ + static_cast<std::int64_t>(len_);
+  if (next >= limit_ || (abandon_ != nullptr && abandon_->load(std::memory_order_relaxed))) {
+    bufferStart_ = next;
+    pos_ = 0;
+    len_ = 0;
+    return false;
+  }
   // Reading on past two blocks is reading a file through, no longer drawing a page.
   if (blockReads_ && len_ != 0 && ++blocksInARow_ > 2) blockReads_ = false;
   if (Holds(bulk_, next)) {
@@ -171,13 +232,17 @@ bool LineReader::Fill() {
     }
     Use(block, next);
   } else {
-    Load(bulk_, next, kBulkSize);
+    Load(bulk_, next, static_cast<std::size_t>(std::min<std::int64_t>(kBulkSize, limit_ - next)));
     Use(bulk_, next);
   }
   return pos_ < len_;
 }
 
 void LineReader::SeekTo(std::int64_t offset) {
+  if (waits_ != nullptr && *waits_ != waitsSeen_) {
+    waitsSeen_ = *waits_;
+    if (Changed()) Forget();
+  }
   if (offset >= bufferStart_ && offset < bufferStart_ + static_cast<std::int64_t>(len_)) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
     return;

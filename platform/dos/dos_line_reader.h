@@ -6,8 +6,14 @@
 // scan or two and one copy of its text.
 // A CR ends a line and takes a following LF with it; an LF stays in the text, and so does a
 // CR right after it; NULs are dropped; byte 26 ends the text.
+// The cached bytes are trusted until the program has waited for input: the first seek after
+// that asks the host whether the file's size or modification time changed, and a changed
+// file is read again, so a file cut short by another program shows its new end.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,8 +37,20 @@ class LineReader {
   // past n are left clear.
   using Classifier = void (*)(const char* p, std::size_t n, Bitmaps bits);
 
-  // Reads `fd` from its offset 0; the injector is asked before every host read.
-  LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector);
+  // Reads `fd` from its offset 0; the injector is asked before every host read. When `waits`
+  // is given, a change of the count it points to (the program waited for input) makes the
+  // next seek check the file.
+  LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector,
+             const std::uint64_t* waits = nullptr);
+
+  // Reads on from `from` in bulk, as if the file ended at `limit` (or earlier where it does),
+  // or where `abandon` turns true. For one part of a file scanned beside others.
+  void ReadRange(std::int64_t from, std::int64_t limit, const std::atomic<bool>* abandon);
+  // Goes on over CR, LF and NUL bytes and stops at the next byte that is none of them (a
+  // text byte or a byte 26), which it leaves unread, or at the end; returns its offset.
+  std::int64_t SkipToPlain();
+  // Reads on to the end of the line the reading is inside, as ReadLine does.
+  void FinishLine();
 
   // True at the physical end and at a byte 26.
   bool AtEnd() {
@@ -78,6 +96,8 @@ class LineReader {
   };
 
   bool Fill();  // false at the physical end
+  bool Changed();  // the host's size or modification time of the file differ from the last seen
+  void Forget();   // drops every cached byte
   void Load(Segment& segment, std::int64_t start, std::size_t size);
   Segment& Block(std::int64_t start);
   void Use(const Segment& segment, std::int64_t offset);
@@ -104,6 +124,12 @@ class LineReader {
   int fd_;
   const std::string& hostPath_;
   FaultInjector* const& injector_;
+  const std::uint64_t* waits_;
+  std::uint64_t waitsSeen_ = 0;
+  off_t size_ = -1;  // the file's size and modification time when last checked
+  std::int64_t modified_ = 0;
+  std::int64_t limit_ = INT64_MAX;
+  const std::atomic<bool>* abandon_ = nullptr;
   Segment bulk_;
   std::vector<Segment> blocks_;  // made at the first seek
   std::uint64_t uses_ = 0;

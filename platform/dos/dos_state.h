@@ -87,6 +87,7 @@ struct Dos::State {
   std::array<std::unique_ptr<OpenFile>, 256> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
+  std::uint64_t waits = 0;  // how often the program has waited for input
 
   // Raises the errno the injector answers for the operation, if any.
   void Check(HostOp op, const std::string& hostPath) const;

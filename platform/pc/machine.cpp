@@ -56,6 +56,7 @@ void Machine::Present() {
 std::size_t Machine::TakeInput(int waitMs) {
   std::vector<InputEvent> events;
   console_.ReadInput(waitMs, events);
+  dos.AfterWait();
   std::size_t kept = 0;
   for (InputEvent& event : events) {
     if (event.kind == InputEvent::Kind::Mouse) {

@@ -3,20 +3,29 @@
 // that stops early against the columns of the whole line, and reading after seeks (blocks
 // from the cache, then bulk reads) against reading straight through. The files are random
 // mixes of text, CR, LF, NUL and byte 26, in sizes that cross the 64-byte words of the
-// bitmaps and the 4 KiB and 64 KiB segments.
+// bitmaps and the 4 KiB and 64 KiB segments. The scan shared among threads is held to the
+// same model with ranges of a few bytes, so their ends fall inside every pattern.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_line_scan.h"
+#include "support/error_of.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 using platform::OpenMode;
+using testing_support::ErrorOf;
 using testing_support::TempDrives;
 
 // Mostly CR LF lines of 0 to 90 characters; oddPercent of the bytes are a lone CR, a lone
@@ -188,6 +197,212 @@ TEST_F(LineScan, ReadingAfterSeeksGivesTheBytesOfReadingStraightThrough) {
       ASSERT_EQ(dos.Position(1), next);
     }
   }
+}
+
+// --- the scan shared among threads ---
+
+// What the scan gives for a capacity, by the model: the first starts, 0-based, and where the
+// reading stops.
+platform::LineStartScan Expected(const std::string& bytes, std::size_t capacity) {
+  const Reading model = Model(bytes);
+  platform::LineStartScan out;
+  for (std::size_t i = 0; i < model.starts.size() && i < capacity; ++i) out.starts.push_back(model.starts[i] - 1);
+  out.end = capacity < model.starts.size() ? model.starts[capacity] - 1 : model.endPosition - 1;
+  return out;
+}
+
+class SharedScan : public ::testing::Test {
+ protected:
+  void Write(const std::string& bytes) {
+    ::close(fd);
+    drives.Write('C', "T.TXT", bytes);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    size = static_cast<std::int64_t>(bytes.size());
+  }
+  platform::LineStartScan Scan(std::size_t capacity, const platform::ScanPlan& plan,
+                               platform::FaultInjector* injector = nullptr) {
+    return platform::ScanLineStarts(fd, path, injector, 0, false, size, capacity, plan);
+  }
+  ~SharedScan() override { ::close(fd); }
+  TempDrives drives;
+  std::string path = drives.Path('C', "T.TXT");
+  int fd = -1;
+  std::int64_t size = 0;
+};
+
+std::string Repeat(const std::string& unit, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+TEST_F(SharedScan, StartsAreThoseOfTheLineRulesWhereverTheRangesEnd) {
+  std::mt19937 rng(17);
+  // Runs of the bytes that carry state, long enough to cover several small ranges whole.
+  const std::vector<std::pair<const char*, std::string>> fixtures = {
+      {"CR LF lines", Repeat("ab\r\n", 40)},
+      {"empty CR LF lines", Repeat("\r\n", 60) + "x" + Repeat("\r\n", 7)},
+      {"lone CRs", Repeat("a\r", 50) + Repeat("\r", 20)},
+      {"lone LFs, then LF CR pairs", "a" + Repeat("\n", 40) + Repeat("b\n\r", 30) + "\r\nz"},
+      {"NUL runs", std::string(30, '\0') + "a" + std::string(50, '\0') + "\r" + std::string(20, '\0') + "\nb\r\n"},
+      {"only LFs", std::string(200, '\n')},
+      {"only NULs", std::string(200, '\0')},
+      {"byte 26 after a head", "ab\r\n" + Repeat("\r\n", 10) + "\x1a" + Repeat("cd\r\n", 30)},
+      {"byte 26 deep in a line", Repeat("x", 100) + "\x1a" + "\r\nmore\r\n"},
+      {"CR at the file's end", Repeat("a\r\n", 20) + "b\r"},
+  };
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& [name, bytes] : fixtures) texts.emplace_back(name, bytes);
+  for (int round = 0; round < 6; ++round) texts.emplace_back("random " + std::to_string(round), RandomText(rng, 3000, 25));
+  texts.emplace_back("random, few odd bytes", RandomText(rng, 200000, 1));
+
+  const std::vector<platform::ScanPlan> plans = {{1, 1, 1}, {4, 1, 3}, {3, 2, 5}, {4, 7, 64}, {2, 64, 4096}, {8, 4096, 65536}};
+  for (const auto& [name, bytes] : texts) {
+    Write(bytes);
+    const std::size_t lines = Model(bytes).starts.size();
+    for (const platform::ScanPlan& plan : plans) {
+      for (const std::size_t capacity : {lines + 5, lines, lines / 2 + 1, std::size_t{1}}) {
+        SCOPED_TRACE(name + ", threads " + std::to_string(plan.threads) + ", ranges " +
+                     std::to_string(plan.firstRange) + " to " + std::to_string(plan.largestRange) + ", capacity " +
+                     std::to_string(capacity));
+        const platform::LineStartScan want = Expected(bytes, capacity);
+        const platform::LineStartScan got = Scan(capacity, plan);
+        ASSERT_FALSE(got.error);
+        ASSERT_EQ(got.starts, want.starts);
+        ASSERT_EQ(got.end, want.end);
+      }
+    }
+  }
+}
+
+// Counts the reads, and fails those the rule picks.
+class ReadFaults : public platform::FaultInjector {
+ public:
+  explicit ReadFaults(std::function<bool(int)> fails) : fails_(std::move(fails)) {}
+  std::optional<int> Fault(platform::HostOp op, const std::string&) override {
+    if (op != platform::HostOp::ReadFile) return std::nullopt;
+    return fails_(++reads_) ? std::optional<int>(EIO) : std::nullopt;
+  }
+
+ private:
+  std::function<bool(int)> fails_;
+  int reads_ = 0;
+};
+
+TEST_F(SharedScan, AReadFailureIsRaisedOnlyWhereTheSequentialScanWouldReadOn) {
+  const std::string lines = Repeat("some text\r\n", 100);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int threads;
+    std::function<bool(int)> fails;
+    bool raised;
+  };
+  // With one thread the reads come in order: first the head of the second range (where the
+  // first range's scan ends), then the first range itself.
+  const std::vector<Case> cases = {
+      {"every read fails", lines, 4, [](int) { return true; }, true},
+      {"the second range's head fails, the text ends before it", lines.substr(0, 500) + "\x1a" + lines, 1,
+       [](int read) { return read == 1; }, false},
+      {"the second range's head fails, the text goes on", lines, 1, [](int read) { return read == 1; }, true},
+      {"a later range fails after the text ended", lines.substr(0, 500) + "\x1a" + lines, 1,
+       [](int read) { return read > 3; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.bytes);
+    ReadFaults faults(c.fails);
+    const platform::LineStartScan got = Scan(100000, {c.threads, 1024, 1024}, &faults);
+    ASSERT_EQ(got.error.has_value(), c.raised);
+    if (c.raised) {
+      EXPECT_EQ(got.error->number(), 57);
+      continue;
+    }
+    const platform::LineStartScan want = Expected(c.bytes, 100000);
+    EXPECT_EQ(got.starts, want.starts);
+    EXPECT_EQ(got.end, want.end);
+  }
+}
+
+// Cuts the file short at one of its reads, as another program truncating it would.
+class TruncateAtRead : public platform::FaultInjector {
+ public:
+  TruncateAtRead(std::string path, int read, off_t length) : path_(std::move(path)), read_(read), length_(length) {}
+  std::optional<int> Fault(platform::HostOp, const std::string&) override {
+    if (++reads_ == read_) {
+      EXPECT_EQ(::truncate(path_.c_str(), length_), 0);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string path_;
+  int read_;
+  off_t length_;
+  int reads_ = 0;
+};
+
+TEST_F(SharedScan, AFileCutShortWhileScannedEndsWhereTheReadsFindItsEnd) {
+  std::mt19937 rng(23);
+  std::string bytes = RandomText(rng, 3'000'000, 1);
+  std::replace(bytes.begin(), bytes.end(), '\x1a', 'z');
+  const std::size_t cut = 1'234'567;
+  const platform::ScanPlan plan{4, 64 * 1024, 256 * 1024};
+  // Cut before any read, every read sees the shorter file; cut later, the starts before the
+  // cut are still those of the file, and nothing is found past its first length.
+  for (const int read : {1, 5, 20}) {
+    SCOPED_TRACE("cut at read " + std::to_string(read));
+    Write(bytes);
+    TruncateAtRead truncate(path, read, static_cast<off_t>(cut));
+    const platform::LineStartScan got = Scan(1'000'000, plan, &truncate);
+    ASSERT_FALSE(got.error);
+    ASSERT_TRUE(std::is_sorted(got.starts.begin(), got.starts.end()));
+    ASSERT_LE(got.end, size);
+    if (read == 1) {
+      const platform::LineStartScan want = Expected(bytes.substr(0, cut), 1'000'000);
+      EXPECT_EQ(got.starts, want.starts);
+      EXPECT_EQ(got.end, want.end);
+      continue;
+    }
+    std::vector<std::int64_t> before;
+    for (const std::int64_t start : got.starts) {
+      if (start < static_cast<std::int64_t>(cut)) before.push_back(start);
+    }
+    std::vector<std::int64_t> wanted;
+    for (const std::int64_t start : Expected(bytes, 1'000'000).starts) {
+      if (start < static_cast<std::int64_t>(cut)) wanted.push_back(start);
+    }
+    EXPECT_EQ(before, wanted);
+  }
+}
+
+TEST_F(LineScan, ALargeFileScannedByThreadsReadsOnAsTheSequentialScanWould) {
+  std::mt19937 rng(29);
+  std::string bytes = RandomText(rng, 12'000'000, 1);
+  std::replace(bytes.begin(), bytes.end(), '\x1a', 'z');
+  bytes += "\x1a after the end\r\n";
+  Open(bytes);
+  const Reading plain = Model(bytes);
+  for (const std::size_t capacity : {plain.starts.size() + 1, std::size_t{16384}}) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    dos.Seek(1, 1);
+    std::vector<std::int32_t> starts(capacity, 0);
+    const int got = dos.LineStarts(1, starts.data(), static_cast<int>(capacity));
+    starts.resize(static_cast<std::size_t>(got));
+    const std::size_t lines = std::min(capacity, plain.starts.size());
+    ASSERT_EQ(starts, std::vector<std::int32_t>(plain.starts.begin(), plain.starts.begin() + static_cast<std::ptrdiff_t>(lines)));
+    EXPECT_EQ(dos.Eof(1), lines == plain.starts.size());
+    EXPECT_EQ(dos.Position(1), lines < plain.starts.size() ? plain.starts[lines] : plain.endPosition);
+  }
+  // A read failing after the first part reaches the caller as the error of the read.
+  dos.Close(1);
+  dos.Open("T.TXT", OpenMode::Input, 1);
+  ReadFaults faults([](int read) { return read > 200; });
+  dos.SetFaultInjector(&faults);
+  std::vector<std::int32_t> starts(1'000'000);
+  EXPECT_EQ(ErrorOf([&] { dos.LineStarts(1, starts.data(), 1'000'000); }), 57);
+  dos.SetFaultInjector(nullptr);
 }
 
 }  // namespace
