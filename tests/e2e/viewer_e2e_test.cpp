@@ -162,4 +162,21 @@ TEST_F(ViewerE2e, LoneCarriageReturnFilePagesToRealLineStarts) {
   EXPECT_EQ(term->RowText(18), "");
 }
 
+// Another program cuts the file short while it is shown: the next page reads the file as it
+// is now, so rows past its new end are blank instead of the text shown before.
+TEST_F(ViewerE2e, FileCutShortWhileShownShowsBlankRowsPastItsNewEnd) {
+  folder.Write("CUT.TXT", NumberedLines(100));
+  Start();
+  ASSERT_TRUE(term->WaitForText("CUT.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  WaitForPage("line 1");
+  EXPECT_EQ(term->RowText(23), "line 22");
+  folder.Write("CUT.TXT", NumberedLines(5));
+  term->Press(Key::Down);
+  WaitForPage("line 2");
+  for (int row = 3; row <= 5; ++row) EXPECT_EQ(term->RowText(row), "line " + std::to_string(row)) << "row " << row;
+  for (int row = 6; row <= 23; ++row) EXPECT_EQ(term->RowText(row), "") << "row " << row;
+  EXPECT_EQ(term->RowText(24).substr(0, 16), " Lines: 23 / 100");
+}
+
 }  // namespace

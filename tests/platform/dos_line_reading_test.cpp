@@ -1,8 +1,13 @@
 // Line reading of sequential input files: each byte string gives its lines and the position
 // after each through LineInput, the same line starts through LineStarts, and the same text
-// through LineColumns.
+// through LineColumns; and what another program changes in the file is seen after a wait.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -163,6 +168,59 @@ TEST_F(LineReading, SeekGoesBackToAnyLineStart) {
   EXPECT_EQ(dos.LineInput(1), "hidden");
   dos.Seek(1, 1000);
   EXPECT_TRUE(dos.Eof(1));
+}
+
+// Another program changes the file while it is open. The cached bytes serve the reading
+// until the program waits for input (as DOS buffers would); the first seek after a wait finds
+// the new size or time and reads the file again.
+TEST_F(LineReading, ChangesByAnotherProgramAreSeenAfterAWait) {
+  std::string numbered;
+  for (int i = 0; numbered.size() < 200000; ++i) numbered += "line " + std::to_string(i) + "\r\n";
+  const std::string path = drives.Path('C', "T.TXT");
+  struct Reread {
+    const char* name;
+    std::string bytes;
+    bool waited;
+  };
+  for (const Reread& c : {Reread{"one buffer, waited", "one\r\ntwo\r\nthree\r\n", true},
+                          Reread{"one buffer, no wait", "one\r\ntwo\r\nthree\r\n", false},
+                          Reread{"cached blocks, waited", numbered, true}}) {
+    SCOPED_TRACE(c.name);
+    Open(c.bytes);
+    std::vector<std::int32_t> starts(100000);
+    starts.resize(static_cast<std::size_t>(dos.LineStarts(1, starts.data(), static_cast<int>(starts.size()))));
+    const std::int32_t second = starts[1];
+    const std::int32_t late = starts[starts.size() - 2];
+    // Read where a page would: far into the file, then near its start.
+    dos.Seek(1, late);
+    dos.LineInput(1);
+    dos.Seek(1, second);
+    const std::string secondLine = dos.LineInput(1);
+
+    // Cut short after its first line.
+    ASSERT_EQ(::truncate(path.c_str(), second - 1), 0);
+    if (c.waited) dos.AfterWait();
+    dos.Seek(1, late);
+    EXPECT_EQ(dos.Eof(1), c.waited);
+    dos.Seek(1, second);
+    EXPECT_EQ(dos.Eof(1), c.waited);
+    if (!c.waited) {
+      EXPECT_EQ(dos.LineInput(1), secondLine);
+    }
+
+    // Rewritten in place at the size last seen, with other bytes and a later time.
+    if (c.waited) {
+      std::string upper = c.bytes.substr(0, static_cast<std::size_t>(second - 1));
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      drives.Write('C', "T.TXT", upper);
+      const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+      dos.AfterWait();
+      dos.Seek(1, 1);
+      EXPECT_EQ(dos.LineInput(1), upper.substr(0, upper.size() - 2));
+    }
+    dos.Close(1);
+  }
 }
 
 }  // namespace
