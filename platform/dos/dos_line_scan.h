@@ -1,8 +1,11 @@
-// The scan for line starts over a large file, shared out among the machine's cores. The file
-// is cut into ranges handed out in file order, in waves of one range per thread that grow from
-// small to large, so a file whose lines run out of room early is done after a few small ones.
-// Each thread reads its ranges into its own buffers with pread; the threads block every
-// signal, and the caller waits for all of them, so to the program the scan is one call.
+// The scan for line starts over a large file, shared out among the machine's cores. The
+// file's first megabytes are read alone, by the reading itself, so a file whose lines run out
+// of room early is done as fast as by one thread; the rest is cut into ranges handed out in
+// file order, in waves of one range per thread that grow from small to large. Each thread
+// reads its ranges into its own buffers with pread (a file cut short by another program just
+// ends sooner). The helpers block every signal, and the caller returns once the ranges it
+// needs are done (a helper still at a later one drops it and ends by itself), so to the
+// program the scan is one call.
 //
 // The line rules carry state from byte to byte (a CR takes the LF after it, an LF keeps a CR
 // after it in the text, NULs count for nothing), so a range cannot be read from its first
@@ -25,7 +28,6 @@
 namespace platform {
 
 class FaultInjector;
-
 class LineReader;
 
 struct ScanPlan {
