@@ -107,6 +107,20 @@ class Session:
                     return int(line.split()[1])
         return 0
 
+    def leave(self, keys):
+        """Types the keys that end the program and waits for it to end by itself."""
+        self.send(keys)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if select.select([self.fd], [], [], 1.0)[0]:
+                try:
+                    if not os.read(self.fd, 1 << 16):
+                        break
+                except OSError:
+                    break
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
     def close(self):
         try:
             os.kill(self.pid, signal.SIGTERM)
@@ -223,9 +237,9 @@ def first_frame():
     many = os.path.join(WORK, "many")
     c_ls = {**os.environ, "LC_ALL": "C"}
     remembered = tempfile.mkdtemp(dir=WORK, prefix="state-")
-    warm = ours(many, remembered)  # one earlier run: the alias memory of the folder is made
+    warm = ours(many, remembered)  # one earlier run, left with Esc: the folder's alias memory
     main_window(warm)
-    warm.close()
+    warm.leave(b"\x1b")
     times = {"small": [], "without": [], "with": [], "ls small": [], "ls many": []}
     for _ in range(ROUNDS):
         for key, where, state in (("small", small, None), ("without", many, "fresh"), ("with", many, remembered)):
