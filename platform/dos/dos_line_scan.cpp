@@ -289,14 +289,19 @@ int ReadLineStarts(LineReader& reader, int fd, const std::string& hostPath, Faul
   constexpr int kPiece = 4096;
   std::int64_t offsets[kPiece];
   bool stoppedEarly = false;
-  while (stored < capacity) {
-    const int asked = std::min(kPiece, capacity - stored);
-    const std::size_t got = reader.SkipLines(offsets, static_cast<std::size_t>(asked));
-    store(offsets, got);
-    if (static_cast<int>(got) < asked) {
-      stoppedEarly = reader.Offset() < limit;
-      break;
+  try {
+    while (stored < capacity) {
+      const int asked = std::min(kPiece, capacity - stored);
+      const std::size_t got = reader.SkipLines(offsets, static_cast<std::size_t>(asked));
+      store(offsets, got);
+      if (static_cast<int>(got) < asked) {
+        stoppedEarly = reader.Offset() < limit;
+        break;
+      }
     }
+  } catch (const RuntimeError&) {
+    if (large) reader.ReadRange(reader.Offset(), INT64_MAX, nullptr);  // a later reading is whole
+    throw;
   }
   if (!large) return stored;
   const std::int64_t stop = reader.Offset();

@@ -395,14 +395,22 @@ TEST_F(LineScan, ALargeFileScannedByThreadsReadsOnAsTheSequentialScanWould) {
     EXPECT_EQ(dos.Eof(1), lines == plain.starts.size());
     EXPECT_EQ(dos.Position(1), lines < plain.starts.size() ? plain.starts[lines] : plain.endPosition);
   }
-  // A read failing after the first part reaches the caller as the error of the read.
-  dos.Close(1);
-  dos.Open("T.TXT", OpenMode::Input, 1);
-  ReadFaults faults([](int read) { return read > 200; });
-  dos.SetFaultInjector(&faults);
-  std::vector<std::int32_t> starts(1'000'000);
-  EXPECT_EQ(ErrorOf([&] { dos.LineStarts(1, starts.data(), 1'000'000); }), 57);
-  dos.SetFaultInjector(nullptr);
+  // A read failing in the part read alone (read 50) or in the shared part (past read 200)
+  // reaches the caller as the error of the read, and the file reads on whole afterwards.
+  const std::size_t late = plain.starts.size() - 3;
+  for (const int failing : {50, 201}) {
+    SCOPED_TRACE("read " + std::to_string(failing));
+    dos.Close(1);
+    dos.Open("T.TXT", OpenMode::Input, 1);
+    ReadFaults faults([failing](int read) { return read >= failing; });
+    dos.SetFaultInjector(&faults);
+    std::vector<std::int32_t> starts(1'000'000);
+    EXPECT_EQ(ErrorOf([&] { dos.LineStarts(1, starts.data(), 1'000'000); }), 57);
+    dos.SetFaultInjector(nullptr);
+    dos.Seek(1, plain.starts[late]);
+    dos.LineInput(1);
+    EXPECT_EQ(dos.Position(1), plain.starts[late + 1]);
+  }
 }
 
 }  // namespace
