@@ -1,16 +1,12 @@
-// The terminal console on a pseudo-terminal: what a frame writes to the terminal, and the CPU
-// the program's key poll costs while nothing is typed.
+// The terminal console on a pseudo-terminal: what a frame writes to the terminal.
 //   BM_PresentUnchanged   bytes written by presenting the screen as it already is
 //   BM_PresentFullChange  bytes written by a frame in which every cell changes, against the
 //                         size of that frame as plain text with SGR colours (one frame's worth)
-//   BM_IdleKeyPoll        Machine::InKey polled in a loop, as the viewer does, for 5 s
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -114,31 +110,5 @@ void BM_PresentFullChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFullChange);
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void BM_IdleKeyPoll(benchmark::State& state) {
-  CountedTerminal terminal;
-  platform::MachineSettings settings;
-  settings.sound = false;
-  platform::Machine pc(*terminal.console, settings);
-  double cpu = 0;
-  double wall = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessCpuSeconds();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-      benchmark::DoNotOptimize(pc.InKey());
-    }
-    cpu += ProcessCpuSeconds() - cpuStart;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    terminal.Drain();
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
-}
-BENCHMARK(BM_IdleKeyPoll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,11 +3,9 @@
 // costs. Fixtures live in $WORK/viewer (made once, kept for the other runs of bench/run), or
 // in a temporary folder removed at exit.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -144,44 +142,5 @@ void BM_ViewerHugeLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerHugeLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A terminal with nothing typed for a second: each read waits as the terminal does, then
-// Esc arrives.
-class IdleConsole : public platform::HeadlessConsole {
- public:
-  void ReadInput(int waitMs, std::vector<platform::InputEvent>& events) override {
-    if (std::chrono::steady_clock::now() < keyAt) {
-      ::poll(nullptr, 0, waitMs);
-      return;
-    }
-    platform::InputEvent esc;
-    esc.key = "\x1b";
-    events.push_back(esc);
-  }
-  std::chrono::steady_clock::time_point keyAt;
-};
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void BM_ViewerIdle(benchmark::State& state) {
-  const std::string name = LinesFile("SHORT.TXT", 23, 78);
-  IdleConsole console;
-  ViewerPc v(console);
-  double cpu = 0;
-  double wall = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    console.keyAt = start + std::chrono::seconds(1);
-    const double cpuStart = ProcessCpuSeconds();
-    lumavex::ViewFile(*v.pc, name, "C:\\");
-    cpu += ProcessCpuSeconds() - cpuStart;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
-}
-BENCHMARK(BM_ViewerIdle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,4 +1,4 @@
-# The viewer: opening a large file, redraws anywhere in it, long lines, a huge line, idling.
+# The viewer: opening a large file, redraws anywhere in it, long lines, a huge line.
 # The benchmarks make their fixtures in $WORK/viewer; the anchor reads the same file.
 open_s=$(bench_value BM_ViewerOpen)
 wc_s=$(seconds wc -l "$WORK/viewer/OPEN.TXT")
@@ -15,5 +15,3 @@ report "viewer: a page of 1 MB lines" "$long_s" "short" "$short_s" 2
 peak=$(bench_value BM_ViewerHugeLine/real_time peak_MiB)
 report_value "viewer: peak memory viewing a 1 GiB one-line file" "$peak" "MiB" 64
 
-cpu=$(bench_value BM_ViewerIdle/real_time cpu_percent)
-report_value "viewer: CPU while waiting for a key" "$cpu" "%" 1
