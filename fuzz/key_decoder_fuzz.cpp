@@ -1,6 +1,6 @@
 // Fuzz target of the key decoder: any bytes, decoded as a stream, keep the decoder's promises
-// (the bytes used, the key texts it may give, mouse cells from 1), and a stream split into
-// two reads anywhere decodes to the same items as in one read.
+// (the bytes used, the key texts it may give, mouse cells from 1) under every terminal family,
+// and a stream split into two reads anywhere decodes to the same items as in one read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 namespace {
 
 using platform::Decoded;
+using platform::KeyFamily;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -26,7 +27,7 @@ bool IsKeyText(const std::string& key) {
     case 15: case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
       return true;
     default:
-      return key[1] >= 59 && key[1] <= 68;
+      return (key[1] >= 59 && key[1] <= 68) || (key[1] >= 84 && key[1] <= 93);  // F1..F10, Shift+F1..F10
   }
 }
 
@@ -52,9 +53,9 @@ std::string Describe(const Decoded& d) {
 }
 
 // Decodes what is pending as far as it goes, leaving an unfinished sequence pending.
-void Drain(std::string& pending, std::vector<std::string>& items) {
+void Drain(std::string& pending, KeyFamily family, std::vector<std::string>& items) {
   while (!pending.empty()) {
-    const Decoded d = platform::DecodeInput(pending);
+    const Decoded d = platform::DecodeInput(pending, family);
     CheckItem(d, pending.size());
     if (d.kind == Decoded::Kind::NeedMore) return;
     items.push_back(Describe(d));
@@ -63,25 +64,25 @@ void Drain(std::string& pending, std::vector<std::string>& items) {
 }
 
 // After the wait: the unfinished rest goes whole, or is the Esc key when it is a lone Esc.
-void TimeOut(std::string& pending, std::vector<std::string>& items) {
+void TimeOut(std::string& pending, KeyFamily family, std::vector<std::string>& items) {
   while (!pending.empty()) {
-    const Decoded d = platform::DecodeTimedOut(pending);
+    const Decoded d = platform::DecodeTimedOut(pending, family);
     Check(d.kind != Decoded::Kind::NeedMore);
     CheckItem(d, pending.size());
     if (d.kind == Decoded::Kind::Key && d.key == "\x1b") Check(pending == "\x1b");
     items.push_back(Describe(d));
     pending.erase(0, d.used);
-    Drain(pending, items);
+    Drain(pending, family, items);
   }
 }
 
-std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split) {
+std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split, KeyFamily family) {
   std::vector<std::string> items;
   std::string pending(bytes.substr(0, split));
-  Drain(pending, items);
+  Drain(pending, family, items);
   pending.append(bytes.substr(split));
-  Drain(pending, items);
-  TimeOut(pending, items);
+  Drain(pending, family, items);
+  TimeOut(pending, family, items);
   return items;
 }
 
@@ -89,15 +90,17 @@ std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses where the stream splits into two reads.
-  const std::size_t split = data[0] % size;
+  // The first byte chooses the terminal family (its value modulo 3) and where the stream
+  // splits into two reads (the rest of it).
+  const auto family = static_cast<KeyFamily>(data[0] % 3);
+  const std::size_t split = (data[0] / 3) % size;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (!bytes.empty()) {
-    CheckItem(platform::DecodeInput(bytes), bytes.size());
-    const Decoded late = platform::DecodeTimedOut(bytes);
+    CheckItem(platform::DecodeInput(bytes, family), bytes.size());
+    const Decoded late = platform::DecodeTimedOut(bytes, family);
     Check(late.kind != Decoded::Kind::NeedMore);
     CheckItem(late, bytes.size());
   }
-  Check(DecodeStream(bytes, std::min(split, bytes.size())) == DecodeStream(bytes, 0));
+  Check(DecodeStream(bytes, std::min(split, bytes.size()), family) == DecodeStream(bytes, 0, family));
   return 0;
 }

@@ -28,6 +28,7 @@ constexpr int kDown = 80;
 constexpr int kPgDn = 81;
 constexpr int kIns = 82;
 constexpr int kDel = 83;
+constexpr int kShiftF1 = 84;
 
 bool Between(char c, int low, int high) {
   const int u = static_cast<unsigned char>(c);
@@ -106,10 +107,19 @@ Params ParseParams(std::string_view body) {
   return p;
 }
 
-// xterm's modifier parameter is 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. Shift alone leaves the
-// key as it is; a key with any other modifier is not one the program knows.
+// xterm's modifier parameter is 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. Shift alone leaves a
+// cursor key as it is and makes F1 ... F10 Shift+F1 ... Shift+F10, as DOS has them; a key
+// with any other modifier is not one the program knows.
+constexpr int kShiftModifier = 2;
 bool PlainOrShift(int modifier) {
-  return modifier == Params::kAbsent || modifier == 1 || modifier == 2;
+  return modifier == Params::kAbsent || modifier == 1 || modifier == kShiftModifier;
+}
+
+bool IsFunctionKey(int key) { return key >= kF1 && key < kF1 + 10; }
+
+Decoded Modified(int key, int modifier, std::size_t used) {
+  if (modifier == kShiftModifier && IsFunctionKey(key)) return Extended(kShiftF1 + (key - kF1), used);
+  return Extended(key, used);
 }
 
 // The keys of the "\E[n~" forms (xterm, Linux console, screen/tmux, rxvt).
@@ -125,6 +135,24 @@ int TildeKey(int n) {
     case 17: case 18: case 19: case 20: case 21: return kF6 + (n - 17);
     default: return 0;
   }
+}
+
+// "\E[23~" ... "\E[34~", the VT220's F11 ... F20: which shifted function key each is (0 for
+// F11 and F12 themselves, which the program does not know).
+int ShiftedFunctionKey(int n, KeyFamily family) {
+  int vt = 0;
+  switch (n) {
+    case 23: case 24: case 25: case 26: vt = n - 12; break;
+    case 28: case 29: vt = n - 13; break;
+    case 31: case 32: case 33: case 34: vt = n - 14; break;
+    default: return 0;
+  }
+  switch (family) {
+    case KeyFamily::Rxvt: return kShiftF1 + (vt - 11);
+    case KeyFamily::Xterm: return vt >= 13 ? kShiftF1 + (vt - 11) : 0;
+    case KeyFamily::Linux: return vt >= 13 ? kShiftF1 + (vt - 13) : 0;
+  }
+  return 0;
 }
 
 // The keys named by a final letter, after CSI ("\E[A", "\E[1;2A") or SS3 ("\EOA").
@@ -212,7 +240,7 @@ Decoded LinuxFunctionKey(std::string_view b) {
 // CSI: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E.
 // A byte outside these ends the sequence unfinished: what came before it is dropped and the
 // byte is decoded afresh (it may be the Esc of the next sequence).
-Decoded Csi(std::string_view b) {
+Decoded Csi(std::string_view b, KeyFamily family) {
   if (b.size() < 3) return NeedMore();
   if (b[2] == '[') return LinuxFunctionKey(b);
   if (b[2] == 'M') return X10Mouse(b);
@@ -224,7 +252,7 @@ Decoded Csi(std::string_view b) {
                          std::all_of(params.begin(), params.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (rxvtShift) {
     const int key = TildeKey(ParseParams(params).at(0));
-    return key != 0 ? Extended(key, i + 1) : Ignored(i + 1);
+    return key != 0 ? Modified(key, kShiftModifier, i + 1) : Ignored(i + 1);
   }
   const std::size_t intermediates = i;
   while (i < b.size() && Between(b[i], 0x20, 0x2F)) ++i;
@@ -238,9 +266,12 @@ Decoded Csi(std::string_view b) {
   }
   if (p.marker != 0 || !p.plain || intermediates != i) return Ignored(used);
   if (final == '~') {
+    if (const int shifted = ShiftedFunctionKey(p.at(0), family); shifted != 0 && p.count == 1) {
+      return Extended(shifted, used);
+    }
     const int key = TildeKey(p.at(0));
     if (key == 0 || p.count > 2 || !PlainOrShift(p.at(1))) return Ignored(used);
-    return Extended(key, used);
+    return Modified(key, p.at(1), used);
   }
   if (final == 'Z') {
     if (p.count == 0 || (p.count == 2 && p.at(0) == 1 && PlainOrShift(p.at(1)))) {
@@ -254,11 +285,10 @@ Decoded Csi(std::string_view b) {
   }
   const int key = LetterKey(final);
   if (key == 0) return Ignored(used);
-  const bool isFunctionKey = key >= kF1 && key < kF6;
   // "\E[A" plain; "\E[1;2A" with a modifier. F1..F4 only come in the second form ("\E[1;2P").
-  if (p.count == 0 && !isFunctionKey) return Extended(key, used);
+  if (p.count == 0 && !IsFunctionKey(key)) return Extended(key, used);
   if (p.count == 2 && (p.at(0) == 1 || p.at(0) == Params::kAbsent) && PlainOrShift(p.at(1))) {
-    return Extended(key, used);
+    return Modified(key, p.at(1), used);
   }
   return Ignored(used);
 }
@@ -273,8 +303,9 @@ Decoded Ss3(std::string_view b) {
   const std::size_t used = i + 1;
   const char final = b[i];
   const Params p = ParseParams(b.substr(2, i - 2));
-  if (!PlainOrShift(p.at(p.count - 1))) return Ignored(used);
-  if (const int key = LetterKey(final); key != 0) return Extended(key, used);
+  const int modifier = p.at(p.count - 1);
+  if (!PlainOrShift(modifier)) return Ignored(used);
+  if (const int key = LetterKey(final); key != 0) return Modified(key, modifier, used);
   static constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyXM";
   static constexpr std::string_view kKeypadKeys = "*+,-./0123456789=\r";
   if (const std::size_t k = kKeypadFinals.find(final); k != std::string_view::npos) {
@@ -332,14 +363,16 @@ Decoded Utf8(std::string_view b) {
 
 bool IsIntroducer(char c) { return c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_'; }
 
-Decoded DecodeItem(std::string_view b);
+Decoded DecodeItem(std::string_view b, KeyFamily family);
 
 // Esc and what follows it. Esc + a sequence or a character that is not an introducer is the
-// Alt form of that key, consumed whole and ignored.
-Decoded Escape(std::string_view b) {
+// Alt form of that key, consumed whole and ignored. Esc Tab is the Linux console's Shift+Tab;
+// elsewhere it would be Alt+Tab, which no window system lets through to a terminal.
+Decoded Escape(std::string_view b, KeyFamily family) {
   if (b.size() == 1) return NeedMore();
   switch (b[1]) {
-    case '[': return Csi(b);
+    case '[': return Csi(b, family);
+    case '\t': return Extended(kShiftTab, 2);
     case 'O': return Ss3(b);
     case ']': case 'P': case '_': return ControlString(b);
     default: break;
@@ -349,17 +382,17 @@ Decoded Escape(std::string_view b) {
     // Only a sequence can follow an Alt Esc; Esc Esc and anything else drops the first Esc.
     if (!IsIntroducer(b[2])) return Ignored(1);
   }
-  const Decoded rest = DecodeItem(b.substr(1));
+  const Decoded rest = DecodeItem(b.substr(1), family);
   if (rest.kind == Decoded::Kind::NeedMore) return NeedMore();
   // Terminals never prefix mouse reports with Alt: the Esc before one is a stray.
   if (rest.kind == Decoded::Kind::Mouse) return Ignored(1);
   return Ignored(1 + rest.used);
 }
 
-Decoded DecodeItem(std::string_view b) {
+Decoded DecodeItem(std::string_view b, KeyFamily family) {
   if (b.empty()) return NeedMore();
   const auto c = static_cast<unsigned char>(b[0]);
-  if (c == 0x1B) return Escape(b);
+  if (c == 0x1B) return Escape(b, family);
   if (c == 0x7F || c == 0x08) return Key('\x08', 1);
   if (c == 0x00) return Ignored(1);  // Ctrl+Space: a lone character 0 would read as half a key
   if (c < 0x80) return Key(static_cast<char>(c), 1);
@@ -368,11 +401,19 @@ Decoded DecodeItem(std::string_view b) {
 
 }  // namespace
 
-Decoded DecodeInput(std::string_view bytes) { return DecodeItem(bytes); }
+KeyFamily KeyFamilyOf(const char* term) {
+  const std::string_view name = term != nullptr ? term : "";
+  const auto startsWith = [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; };
+  if (startsWith("rxvt") || startsWith("urxvt") || startsWith("Eterm")) return KeyFamily::Rxvt;
+  if (startsWith("linux")) return KeyFamily::Linux;
+  return KeyFamily::Xterm;
+}
 
-Decoded DecodeTimedOut(std::string_view bytes) {
+Decoded DecodeInput(std::string_view bytes, KeyFamily family) { return DecodeItem(bytes, family); }
+
+Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family) {
   if (bytes.size() == 1 && bytes[0] == kEsc) return Key(kEsc, 1);
-  Decoded d = DecodeInput(bytes);
+  Decoded d = DecodeInput(bytes, family);
   if (d.kind == Decoded::Kind::NeedMore && !bytes.empty()) return Ignored(bytes.size());
   return d;
 }

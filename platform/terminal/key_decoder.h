@@ -3,8 +3,10 @@
 // it used, or "need more bytes". The Esc timeout lives with the caller.
 //
 // Key texts: one CP437 character, or character 0 followed by the scan code (F1 59 ... F10 68,
-// Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81, Ins 82, Del 83,
-// Shift+Tab 15). Covers the xterm, Linux console, tmux/screen and rxvt encodings.
+// Shift+F1 84 ... Shift+F10 93, Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80,
+// PgDn 81, Ins 82, Del 83, Shift+Tab 15). Covers the xterm, Linux console, tmux/screen and
+// rxvt encodings. The families agree on everything but the "\E[n~" numbers from 23 up,
+// which each spends on shifted function keys in its own way: those follow the family.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +30,19 @@ struct Decoded {
   MouseReport mouse;
 };
 
+// Whose "\E[23~" ... "\E[34~" the terminal sends: xterm's (F11, F12, then the VT220's F13 ...
+// F20, which are Shift+F3 ... Shift+F10; also tmux, screen and anything unknown), rxvt's
+// (Shift+F1 ... Shift+F10) or the Linux console's (F11, F12, then Shift+F1 ... Shift+F8).
+enum class KeyFamily { Xterm, Rxvt, Linux };
+
+// The family of a terminal type name (the TERM variable; null or empty is xterm's).
+KeyFamily KeyFamilyOf(const char* term);
+
 // Decodes the first item of bytes (which is not empty).
-Decoded DecodeInput(std::string_view bytes);
+Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm);
 
 // What a lone Esc (or an unfinished sequence) turns into once the wait for more bytes is
 // over: a lone "\x1b" is the Esc key; any longer unfinished sequence is dropped whole.
-Decoded DecodeTimedOut(std::string_view bytes);
+Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family = KeyFamily::Xterm);
 
 }  // namespace platform

@@ -38,7 +38,7 @@ bool MouseWanted(bool terminalReports) {
 TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   terminal_guard::Arm(inFd, outFd);
   presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd);
-  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd());
+  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")));
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
   WriteRaw(EnterBytes());

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 
@@ -26,10 +25,10 @@ TerminalInput::Clock::time_point TerminalInput::PendingExpiry() const {
 
 void TerminalInput::Decode(Clock::time_point now, std::vector<InputEvent>& events) {
   while (!pending_.empty()) {
-    Decoded item = DecodeInput(pending_);
+    Decoded item = DecodeInput(pending_, family_);
     if (item.kind == Decoded::Kind::NeedMore) {
       if (now < PendingExpiry()) return;
-      item = DecodeTimedOut(pending_);
+      item = DecodeTimedOut(pending_, family_);
       if (item.used == 0) item.used = pending_.size();
     }
     if (item.kind == Decoded::Kind::Key) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/console.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 
@@ -28,7 +29,9 @@ class TerminalInput {
   static constexpr int kForever = -1;
 
   // wakeFd, when not -1, ends a wait (Woken) once it is readable; the caller drains it.
-  explicit TerminalInput(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
+  // family: whose function-key sequences the terminal sends (its TERM's).
+  explicit TerminalInput(int fd, int wakeFd = -1, KeyFamily family = KeyFamily::Xterm)
+      : fd_(fd), wakeFd_(wakeFd), family_(family) {}
 
   // Appends what has arrived, waiting up to waitMs (kForever: no limit) while nothing has;
   // returns once at least one event is there.
@@ -44,6 +47,7 @@ class TerminalInput {
 
   int fd_;
   int wakeFd_;
+  KeyFamily family_;
   std::string pending_;
   Clock::time_point lastByte_{};
 };

@@ -84,12 +84,15 @@ TEST(KeyDecoder, KeysOfEveryTerminalFamily) {
       {"PgUp", "\x1b[5~", Ext(73)},
       {"PgDn", "\x1b[6~", Ext(81)},
       {"Shift+Tab", "\x1b[Z", Ext(15)},
-      // modifiers: Shift alone leaves the key
+      // modifiers: Shift alone leaves a cursor key, and shifts a function key as DOS does
       {"Shift+Up", "\x1b[1;2A", Ext(72)},
-      {"Shift+F1", "\x1b[1;2P", Ext(59)},
-      {"Shift+F5", "\x1b[15;2~", Ext(63)},
       {"Shift+PgDn", "\x1b[6;2~", Ext(81)},
-      {"old xterm Shift+F1", "\x1bO2P", Ext(59)},
+      {"Shift+F1", "\x1b[1;2P", Ext(84)},
+      {"Shift+F4", "\x1b[1;2S", Ext(87)},
+      {"Shift+F5", "\x1b[15;2~", Ext(88)},
+      {"Shift+F10", "\x1b[21;2~", Ext(93)},
+      {"old xterm Shift+F1", "\x1bO2P", Ext(84)},
+      {"Linux console Shift+Tab", "\x1b\t", Ext(15)},
       // Linux console
       {"Linux F1", "\x1b[[A", Ext(59)},
       {"Linux F3", "\x1b[[C", Ext(61)},
@@ -132,6 +135,61 @@ TEST(KeyDecoder, KeysOfEveryTerminalFamily) {
     EXPECT_EQ(d.used, c.bytes.size());
     ExpectPrefixesNeedMore(c.bytes);
   }
+}
+
+// The "\E[n~" numbers from 23 up are the one place where the families disagree: the same
+// bytes are F11 to xterm and the console and Shift+F1 to rxvt; the console's Shift+F1
+// is rxvt's Shift+F3. Everything else reads the same under every family.
+TEST(KeyDecoder, ShiftedFunctionKeysFollowTheTerminalFamily) {
+  using platform::KeyFamily;
+  const std::string ignored;
+  const struct {
+    std::string bytes;
+    std::string xterm, rxvt, linux;
+  } cases[] = {
+      {"\x1b[23~", ignored, Ext(84), ignored},   // F11 / rxvt Shift+F1
+      {"\x1b[24~", ignored, Ext(85), ignored},   // F12 / rxvt Shift+F2
+      {"\x1b[25~", Ext(86), Ext(86), Ext(84)},   // VT220 F13
+      {"\x1b[26~", Ext(87), Ext(87), Ext(85)},
+      {"\x1b[28~", Ext(88), Ext(88), Ext(86)},
+      {"\x1b[29~", Ext(89), Ext(89), Ext(87)},
+      {"\x1b[31~", Ext(90), Ext(90), Ext(88)},
+      {"\x1b[32~", Ext(91), Ext(91), Ext(89)},
+      {"\x1b[33~", Ext(92), Ext(92), Ext(90)},
+      {"\x1b[34~", Ext(93), Ext(93), Ext(91)},   // VT220 F20
+      {"\x1b[27~", ignored, ignored, ignored},   // no key has 27 or 30
+      {"\x1b[30~", ignored, ignored, ignored},
+      {"\x1b[23;2~", ignored, ignored, ignored}, // xterm's Shift+F11
+      {"\x1b[23$", ignored, ignored, ignored},   // rxvt's Shift+F11
+      {"\x1b[1;2P", Ext(84), Ext(84), Ext(84)},
+      {"\x1b[21~", Ext(68), Ext(68), Ext(68)},
+      {"\x1b[11~", Ext(59), Ext(59), Ext(59)},
+      {"\x1b[[A", Ext(59), Ext(59), Ext(59)},
+      {"\x1b\t", Ext(15), Ext(15), Ext(15)},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [family, want] : {std::pair{KeyFamily::Xterm, c.xterm}, std::pair{KeyFamily::Rxvt, c.rxvt},
+                                       std::pair{KeyFamily::Linux, c.linux}}) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " family " + std::to_string(static_cast<int>(family)));
+      const Decoded d = DecodeInput(c.bytes + "x", family);
+      EXPECT_EQ(d.kind, want.empty() ? Decoded::Kind::Ignored : Decoded::Kind::Key) << testing::PrintToString(d);
+      EXPECT_EQ(d.key, want);
+      EXPECT_EQ(d.used, c.bytes.size());
+    }
+  }
+}
+
+TEST(KeyDecoder, FamilyOfTheTerminalType) {
+  using platform::KeyFamily;
+  using platform::KeyFamilyOf;
+  EXPECT_EQ(KeyFamilyOf(nullptr), KeyFamily::Xterm);
+  EXPECT_EQ(KeyFamilyOf(""), KeyFamily::Xterm);
+  for (const char* xterm : {"xterm-256color", "tmux-256color", "screen", "vt220", "alacritty"}) {
+    EXPECT_EQ(KeyFamilyOf(xterm), KeyFamily::Xterm) << xterm;
+  }
+  for (const char* rxvt : {"rxvt", "rxvt-unicode-256color", "Eterm"}) EXPECT_EQ(KeyFamilyOf(rxvt), KeyFamily::Rxvt) << rxvt;
+  EXPECT_EQ(KeyFamilyOf("linux"), KeyFamily::Linux);
+  EXPECT_EQ(KeyFamilyOf("linux-16color"), KeyFamily::Linux);
 }
 
 // Sequences the program never sees are consumed whole: nothing of them turns into keys.
