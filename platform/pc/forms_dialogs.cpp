@@ -2,8 +2,9 @@
 // there, its title in the top border, its lines of text, an optional one-line text field and
 // a row of buttons. The box saves the cells it covers (its shadow included) and puts them
 // back when it closes. Focus runs field, then buttons; Enter presses the focused button (the
-// first one from the field), Esc the last one, Tab and Shift+Tab walk the stops, the arrows
-// walk the buttons, and a button's access letter presses it unless the field has the focus.
+// first one from the field, which then wears the focus marks as the default), Space the
+// focused button, Esc the last one, Tab and Shift+Tab walk the stops, the arrows walk the
+// buttons, and a button's access letter presses it unless the field has the focus.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kTab = 9;
+constexpr int kSpace = 32;
 constexpr int kBackspace = 8;
 constexpr int kScanShiftTab = 15;
 constexpr int kScanHome = 71;
@@ -182,7 +184,7 @@ class Dialog {
     std::string face(static_cast<std::size_t>(width), ' ');
     const std::size_t at = static_cast<std::size_t>((width - static_cast<int>(b.label.size())) / 2);
     face.replace(at, b.label.size(), b.label);
-    if (static_cast<int>(i) == focus_) {
+    if (static_cast<int>(i) == std::max(focus_, 0)) {
       face.front() = '\x10';
       face.back() = '\x11';
     }
@@ -224,6 +226,7 @@ class Dialog {
       Edit(code);
       return 0;
     }
+    if (code == kSpace) return buttons_[static_cast<std::size_t>(focus_)].result;
     for (const Button& b : buttons_) {
       if (std::toupper(code) == std::toupper(static_cast<unsigned char>(b.label[0]))) return b.result;
     }

@@ -86,6 +86,9 @@ TEST(MsgBox, EveryWayOfAnswering) {
       {"Shift+Tab to No", 4, {Key(kShiftTab), Key(kEnter)}, 7},
       {"Right to No", 4, {Key(kRight), Key(kEnter)}, 7},
       {"Right and Up back to Yes", 4, {Key(kRight), Key(kUp), Key(kEnter)}, 6},
+      {"Space presses the focused button", 4, {Key(" ")}, 6},
+      {"Tab to No and Space", 4, {Key(kTab), Key(" ")}, 7},
+      {"Space on OK", 0, {Key(" ")}, 1},
       {"Yes by the mouse", 4, {Click("Yes")}, 6},
       {"No by the mouse", 4, {Click("No")}, 7},
   };
@@ -228,6 +231,9 @@ TEST(InputBox, EveryWayOfAnswering) {
       {"Tab round to the field", {Key("a"), Key(kTab), Key(kTab), Key(kTab), Key("b"), Key(kEnter)}, "ab"},
       {"the arrows move between the buttons", {Key("a"), Key(kTab), Key(kRight), Key(kEnter)}, ""},
       {"C on a button is Cancel", {Key("a"), Key(kTab), Key("c")}, ""},
+      {"Space in the field is text", {Key("a"), Key(" "), Key("b"), Key(kEnter)}, "a b"},
+      {"Space on OK", {Key("a"), Key(kTab), Key(" ")}, "a"},
+      {"Space on Cancel", {Key("a"), Key(kTab), Key(kTab), Key(" ")}, ""},
       {"O on a button is OK", {Key("a"), Key(kTab), Key("O")}, "a"},
       {"OK by the mouse", {Key("a"), Click("OK")}, "a"},
       {"Cancel by the mouse", {Key("a"), Click("Cancel")}, ""},
@@ -269,6 +275,41 @@ TEST(InputBox, PromptLinesFieldAndVisibleCursor) {
   m.console.PushKey(kEnter);
   EXPECT_EQ(m.pc().forms.InputBox("Copy to:\r\n(C:\\X)"), "ab");
   EXPECT_FALSE(m.pc().screen.cursorVisible());
+}
+
+// The focus marks stand around the button Enter presses: OK while the field has the focus,
+// whichever button has it otherwise, and never around two.
+TEST(InputBox, FocusMarksAroundTheButtonEnterPresses) {
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* marked;
+  } cases[] = {
+      {"field", {}, "OK"},
+      {"OK", {kTab}, "OK"},
+      {"Cancel", {kTab, kTab}, "Cancel"},
+      {"field again", {kTab, kTab, kTab}, "OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormsMachine m;
+    for (const std::string& key : c.keys) m.console.PushKey(key);
+    m.console.PushAction([&m, &c] {
+      const platform::TextScreen& s = m.pc().screen;
+      for (const char* label : {"OK", "Cancel"}) {
+        const auto [row, col] = Find(s, std::string(" ") + label + " ");
+        ASSERT_NE(row, 0) << ScreenPicture(s);
+        // The face runs from the blank before the label's padding to the one after it.
+        const std::string line = s.RowText(row);
+        const std::size_t open = line.rfind('\x10', static_cast<std::size_t>(col));
+        const std::size_t face = line.find_last_not_of(' ', static_cast<std::size_t>(col - 1));
+        const bool marked = open != std::string::npos && open == face;
+        EXPECT_EQ(marked, std::string(label) == c.marked) << label << "\n" << ScreenPicture(s);
+      }
+    });
+    m.console.PushKey(kEsc);
+    m.pc().forms.InputBox("Name:");
+  }
 }
 
 // More lines than the screen holds: the box keeps to the screen, the lines that fit stand
