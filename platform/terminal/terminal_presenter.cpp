@@ -26,7 +26,12 @@ namespace platform {
 
 namespace {
 
+// The DOS mouse driver's default text pointer: screen mask 77FFh keeps the character and
+// clears blink and intensity, cursor mask 7700h then inverts the colours.
+constexpr std::uint8_t kPointerAnd = 0x77;
 constexpr std::uint8_t kPointerXor = 0x77;
+constexpr std::string_view kAnsiCup = "\x1b[%i%p1%d;%p2%dH";
+constexpr std::string_view kAnsiCsr = "\x1b[%i%p1%d;%p2%dr";
 constexpr std::string_view kSizeRequest = "Please make this terminal at least 80 columns wide and 25 rows high.";
 
 std::string Capability(const char* name) {
@@ -169,26 +174,36 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   } else {
     resize_term(kScreenRows, kScreenCols);
   }
-  // Until it has once come back from endwin, ncurses also flushes at every cursor move
-  // (several writes a frame); one round trip before the first frame ends that.
+  // The screen library takes the terminal over (alternate screen, cleared); the frames are
+  // the writer's from here on.
   refresh();
-  endwin();
-  refresh();
+  curs_set(0);
 
-  if (has_colors()) {
-    start_color();
-    depth_ = DepthOf(COLORS, tigetflag("RGB") > 0);
-    // Pair 0 is light grey on black, so terminals with only 64 pairs hold all 64.
-    const TerminalColours grey = ColoursFor(depth_, 7, 0);
-    assume_default_colors(grey.fg, grey.bg);
-    pairs_.emplace(std::pair{grey.fg, grey.bg}, short{0});
-  }
+  if (has_colors()) depth_ = DepthOf(tigetnum("colors"), tigetflag("RGB") > 0);
   reportsMouse_ = !Capability("kmous").empty();
   keypadOn_ = Capability("smkx");
   keypadOff_ = Capability("rmkx");
-  leaveModes_ = keypadOff_ + Capability("cnorm") + Capability("rmcup");
-  curs_set(0);
-  shownCursorVisible_ = false;
+
+  TerminalTraits traits;
+  cup_ = Capability("cup");
+  const bool ansi = cup_ == kAnsiCup;
+  if (!ansi) {
+    traits.move = [cup = cup_](int row, int col) {
+      const char* bytes = tiparm(cup.c_str(), row - 1, col - 1);
+      return std::string(bytes != nullptr ? bytes : "");
+    };
+  }
+  traits.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  traits.scrollRegion = ansi && !traits.lastCellScrolls && Capability("csr") == kAnsiCsr &&
+                        Capability("ind") == "\n" && Capability("ri") == "\x1bM";
+  traits.erasesInColour = ansi && tigetflag("bce") > 0;
+  if (const std::string clear = Capability("clear"); !clear.empty()) traits.clear = clear;
+  traits.showCursor = Capability("cnorm");
+  traits.hideCursor = Capability("civis");
+  clear_ = traits.clear;
+  hideCursor_ = traits.hideCursor;
+  writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits));
+  leaveModes_ = writer_->ResetBytes() + keypadOff_ + Capability("cnorm") + Capability("rmcup");
 }
 
 TerminalPresenter::~TerminalPresenter() {
@@ -198,34 +213,14 @@ TerminalPresenter::~TerminalPresenter() {
   std::fclose(in_);
 }
 
-void TerminalPresenter::MakeAttr(std::uint8_t attr) {
-  const TerminalColours colours = ColoursFor(depth_, AttrFg(attr), AttrBg(attr));
-  attr_t bits = A_NORMAL;
-  if (colours.bold) bits |= A_BOLD;
-  if (colours.reverse) bits |= A_REVERSE;
-  short pair = 0;
-  if (depth_ != ColourDepth::Mono) {
-    // Pairs go by terminal colours: on 8 colours many attributes share one.
-    const auto key = std::pair{colours.fg, colours.bg};
-    const auto found = pairs_.find(key);
-    if (found != pairs_.end()) {
-      pair = found->second;
-    } else if (nextPair_ < COLOR_PAIRS && init_extended_pair(nextPair_, colours.fg, colours.bg) == OK) {
-      pair = static_cast<short>(nextPair_++);
-      pairs_.emplace(key, pair);
-    }
+void TerminalPresenter::Write(const std::string& bytes) const {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = write(outFd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  attrBits_[attr] = bits;
-  attrPair_[attr] = pair;
-  attrMade_[attr] = true;
-}
-
-void TerminalPresenter::DrawCell(int row, int col, const Cell& cell) {
-  if (!attrMade_[cell.attr]) MakeAttr(cell.attr);
-  const wchar_t glyph[2] = {static_cast<wchar_t>(GlyphOf(cell.ch)), L'\0'};
-  cchar_t cc;
-  setcchar(&cc, glyph, attrBits_[cell.attr], attrPair_[cell.attr], nullptr);
-  mvadd_wch(row - 1, col - 1, &cc);  // the bottom-right cell reports ERR but is drawn
 }
 
 bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell> pointer) {
@@ -248,24 +243,25 @@ bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell
 }
 
 void TerminalPresenter::ShowSizeRequest() {
-  erase();
+  writer_->Forget();
+  std::string bytes = writer_->ResetBytes() + clear_ + hideCursor_;
   const std::vector<std::string> lines = WrapWords(kSizeRequest, COLS);
   for (int row = 0; row < LINES && row < static_cast<int>(lines.size()); ++row) {
-    mvaddstr(row, 0, lines[static_cast<std::size_t>(row)].c_str());
+    const char* move = tiparm(cup_.c_str(), row, 0);
+    if (move != nullptr) bytes += move;
+    bytes += lines[static_cast<std::size_t>(row)];
   }
-  if (shownCursorVisible_) curs_set(0);
-  shownCursorVisible_ = false;
-  refresh();
+  Write(bytes);
+  requestShown_ = true;
 }
 
 void TerminalPresenter::Show() {
   if (LINES < kScreenRows || COLS < kScreenCols) {
-    if (!small_ || repaint_) ShowSizeRequest();
+    if (!small_ || !requestShown_) ShowSizeRequest();
     small_ = true;
-    repaint_ = false;
     return;
   }
-  if (small_) repaint_ = true;
+  if (small_) writer_->Forget();
   small_ = false;
   if (!hasFrame_) return;
 
@@ -273,34 +269,9 @@ void TerminalPresenter::Show() {
   if (pointer_ && pointer_->row >= 1 && pointer_->row <= kScreenRows && pointer_->col >= 1 &&
       pointer_->col <= kScreenCols) {
     Cell& cell = composed[static_cast<std::size_t>((pointer_->row - 1) * kScreenCols + pointer_->col - 1)];
-    cell.attr ^= kPointerXor;
+    cell.attr = static_cast<std::uint8_t>((cell.attr & kPointerAnd) ^ kPointerXor);
   }
-
-  bool changed = false;
-  if (repaint_) erase();
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const auto index = static_cast<std::size_t>((row - 1) * kScreenCols + col - 1);
-      if (repaint_ || composed[index] != shown_[index]) {
-        DrawCell(row, col, composed[index]);
-        changed = true;
-      }
-    }
-  }
-  shown_ = composed;
-  repaint_ = false;
-
-  if (cursorVisible_ != shownCursorVisible_) {
-    curs_set(cursorVisible_ ? 1 : 0);
-    shownCursorVisible_ = cursorVisible_;
-    changed = true;
-  }
-  if (cursorVisible_ && (cursorRow_ != shownRow_ || cursorCol_ != shownCol_)) changed = true;
-  if (!changed) return;
-  move(cursorRow_ - 1, cursorCol_ - 1);
-  shownRow_ = cursorRow_;
-  shownCol_ = cursorCol_;
-  refresh();
+  Write(writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
 }
 
 void TerminalPresenter::Resize() {
@@ -308,23 +279,23 @@ void TerminalPresenter::Resize() {
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
   }
-  clearok(curscr, TRUE);
-  repaint_ = true;
+  writer_->Forget();
+  requestShown_ = false;
   Show();
 }
 
 void TerminalPresenter::Leave() {
+  Write(writer_->LeaveBytes());
   endwin();
   std::fflush(out_);
 }
 
 void TerminalPresenter::Reenter() {
   reset_prog_mode();
-  clearok(curscr, TRUE);
-  repaint_ = true;
-  shownCursorVisible_ = !cursorVisible_;  // endwin showed the cursor: set it again
+  refresh();  // the screen library takes the terminal back (alternate screen, modes)
+  writer_->Forget();
+  requestShown_ = false;
   Show();
-  if (!hasFrame_ || small_) refresh();
 }
 
 void TerminalPresenter::Bell() { beep(); }

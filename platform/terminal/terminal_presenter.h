@@ -1,21 +1,22 @@
-// The text screen on a real terminal through ncursesw: the 80x25 cells at the top left, each
-// drawn as its CP437 glyph (never a raw byte, so no file can send the terminal a control
-// sequence) in the nearest colours the terminal has (vga_colours.h), colour pairs made as
-// first needed, the palette never redefined. What is on the terminal is kept as a copy, and a
-// frame writes only the cells that differ, in one refresh; an unchanged frame writes nothing.
-// The mouse pointer is an overlay (the cell's attribute XOR 0x77), never part of the screen.
-// A terminal smaller than 80x25 shows a plain request instead, until it grows.
+// The text screen on a real terminal: ncursesw finds the terminal's description and sets its
+// modes; the frames themselves go out through the frame writer (terminal_frame_writer.h):
+// the 80x25 cells at the top left, each drawn as its CP437 glyph (never a raw byte, so no
+// file can send the terminal a control sequence) in the nearest colours the terminal has
+// (vga_colours.h), the palette never redefined, only what changed, in one write; an unchanged
+// frame writes nothing. The mouse pointer is an overlay drawn as the DOS driver draws it in
+// text mode with its default masks (attribute AND 77h, then XOR 77h), never part of the
+// screen. A terminal smaller than 80x25 shows a plain request instead, until it grows.
 #pragma once
 
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/base/console.h"
-#include "platform/terminal/terminal_last_frame.h"
 #include "platform/base/vga_colours.h"
+#include "platform/terminal/terminal_frame_writer.h"
+#include "platform/terminal/terminal_last_frame.h"
 
 struct screen;
 
@@ -35,8 +36,8 @@ class TerminalPresenter {
   ColourDepth depth() const { return depth_; }
   // The terminal description names a mouse key (kmous), so it reports the mouse.
   bool reportsMouse() const { return reportsMouse_; }
-  // The terminfo strings a handler sends to leave: keypad transmit off, cursor normal,
-  // alternate screen off.
+  // The bytes a handler sends to leave: scroll region and colours reset, keypad transmit off,
+  // cursor normal, alternate screen off.
   const std::string& leaveModes() const { return leaveModes_; }
   // Keypad transmit on (keypad Enter then arrives as its own sequence) and off.
   const std::string& enterModes() const { return keypadOn_; }
@@ -64,8 +65,7 @@ class TerminalPresenter {
 
  private:
   void ShowSizeRequest();
-  void DrawCell(int row, int col, const Cell& cell);
-  void MakeAttr(std::uint8_t attr);
+  void Write(const std::string& bytes) const;
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -85,21 +85,13 @@ class TerminalPresenter {
   bool cursorVisible_ = false;
   std::optional<PointerCell> pointer_;
 
-  // What the terminal shows.
-  ScreenCells shown_{};
-  int shownRow_ = 0;
-  int shownCol_ = 0;
-  bool shownCursorVisible_ = true;
-  bool repaint_ = true;
+  // What the terminal shows, and the bytes to change it.
+  std::unique_ptr<FrameWriter> writer_;
+  std::string cup_;
+  std::string clear_;
+  std::string hideCursor_;
   bool small_ = false;
-
-  // Colour pairs by terminal colours (fg, bg), and per attribute byte: made yet, its ncurses
-  // attributes and colour pair.
-  std::map<std::pair<int, int>, short> pairs_;
-  std::array<bool, 256> attrMade_{};
-  std::array<unsigned, 256> attrBits_{};
-  std::array<short, 256> attrPair_{};
-  int nextPair_ = 1;
+  bool requestShown_ = false;
 };
 
 }  // namespace platform

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
+using e2e::MouseAction;
 using e2e::ShowsVga;
 using e2e::VTermTerminal;
 
@@ -74,6 +75,21 @@ TEST_F(MainWindowE2e, StartScreen) {
   }
   EXPECT_GE(desktop, 25 * 45 - 1) << screen;
   EXPECT_TRUE(term->mouseReporting());
+}
+
+// The pointer as the DOS driver draws it with its default masks: over the desktop (grey on
+// dark grey, 87h) AND 77h leaves 07h, XOR 77h gives 70h: a black-on-light-grey cell, where an
+// inversion of all bits would give bright white.
+TEST_F(MainWindowE2e, ThePointerOverTheDesktopIsALightGreyCell) {
+  folder.Write("A.TXT", "x\r\n");
+  Start();
+  ASSERT_TRUE(term->WaitForText("A.TXT")) << term->ScreenText();
+  term->Mouse(MouseAction::Move, 10, 60);
+  ASSERT_TRUE(term->WaitUntil([&] { return Colours(10, 60, 0, 7); })) << term->ScreenText();
+  EXPECT_TRUE(Colours(10, 61, 7, 8)) << "the cell beside it is desktop";
+  term->Mouse(MouseAction::Move, 12, 70);
+  ASSERT_TRUE(term->WaitUntil([&] { return Colours(12, 70, 0, 7); })) << term->ScreenText();
+  EXPECT_TRUE(Colours(10, 60, 7, 8)) << "the desktop comes back where the pointer left";
 }
 
 TEST_F(MainWindowE2e, EmptyFolderSaysNoFilesThenShowsTheWindow) {

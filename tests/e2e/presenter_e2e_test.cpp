@@ -183,10 +183,11 @@ TEST(Presenter, EscArrivesPromptlyAndMouseReportsNeverAsKeys) {
   demo.Press(Key::F1);
   ASSERT_TRUE(demo.WaitForRowText(14, "Key 2: 00 3B")) << demo.ScreenText();
 
-  // The pointer at (9,3): colour 1 on 14 drawn XOR 0x77, as 6 on 9.
+  // The pointer at (9,3) with the driver's default masks: colour 1 on 14 (attribute E1h)
+  // AND 77h is 61h, XOR 77h 16h: brown on blue, the intensity of both cleared.
   const e2e::ScreenCell pointer = demo.Cell(9, 3);
   EXPECT_EQ(pointer.fg.index, Nearest256(VgaRgb(6)));
-  EXPECT_EQ(pointer.bg.index, Nearest256(VgaRgb(9)));
+  EXPECT_EQ(pointer.bg.index, Nearest256(VgaRgb(1)));
 }
 
 TEST(Presenter, NoMouseReportingWhenTurnedOffOrOnTheLinuxConsole) {

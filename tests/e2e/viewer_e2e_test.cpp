@@ -134,6 +134,64 @@ TEST_F(ViewerE2e, HundredLinesThroughThePagingAndScrollingKeys) {
   EXPECT_EQ(term->RowText(24).substr(64), "Top line: 79");
 }
 
+// Line steps scroll the terminal instead of drawing the page again: after many of them the
+// screen is cell for cell what a full repaint of the same page (forced by a resize) shows.
+TEST_F(ViewerE2e, LineStepsLeaveTheScreenAFullRepaintWouldShow) {
+  std::string text;
+  for (int i = 1; i <= 120; ++i) {
+    text += std::to_string(i) + (i % 3 == 0 ? "\ttabbed \xb3\xdb box" : " plain") +
+            std::string(static_cast<std::size_t>(i * 7 % 90), i % 2 ? 'x' : ' ') + "end\r\n";
+  }
+  folder.Write("STEPS.TXT", text);
+  Start();
+  ASSERT_TRUE(term->WaitForText("STEPS.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  WaitForPage("1 plainxxxxxxxend");
+  int top = 1;
+  auto step = [&](Key key) {
+    top += key == Key::Down ? 1 : -1;
+    term->Press(key);
+    ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(24).substr(64) == "Top line: " + std::to_string(top); }))
+        << term->ScreenText();
+  };
+  for (int i = 0; i < 30; ++i) step(Key::Down);
+  for (int i = 0; i < 11; ++i) step(Key::Up);
+  for (int i = 0; i < 5; ++i) step(Key::Down);
+  ASSERT_TRUE(term->WaitForQuiet());
+  std::vector<e2e::ScreenCell> stepped;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) stepped.push_back(term->Cell(row, col));
+  }
+  term->Resize(26, 80);
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Resize(25, 80);
+  ASSERT_TRUE(term->WaitForQuiet());
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const e2e::ScreenCell& before = stepped[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
+      const e2e::ScreenCell now = term->Cell(row, col);
+      ASSERT_TRUE(now.ch == before.ch && now.bg.rgb() == before.bg.rgb() &&
+                  (now.ch == U' ' || now.fg.rgb() == before.fg.rgb()))
+          << "row " << row << " col " << col << "\n" << term->ScreenText();
+    }
+  }
+}
+
+// Shift+F1 is DOS's 0, 84, a key the viewer does not know: it opens no menu; F1 does.
+TEST_F(ViewerE2e, ShiftF1OpensNoMenu) {
+  folder.Write("A.TXT", NumberedLines(30));
+  Start();
+  ASSERT_TRUE(term->WaitForText("A.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  WaitForPage("line 1");
+  term->Send("\x1b[1;2P");
+  term->Press(Key::Down);  // a key after it still works: the page moves
+  WaitForPage("line 2");
+  EXPECT_EQ(term->ScreenText().find("Close Menu"), std::string::npos) << term->ScreenText();
+  term->Press(Key::F1);
+  EXPECT_TRUE(term->WaitForText("Close Menu")) << term->ScreenText();
+}
+
 TEST_F(ViewerE2e, EmptyFileShowsAnEmptyPage) {
   folder.Write("EMPTY.TXT", "");
   Start();

@@ -1,0 +1,305 @@
+// Frame bytes from the difference against the terminal's copy.
+#include "platform/terminal/terminal_frame_writer.h"
+
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kCells = kScreenRows * kScreenCols;
+
+std::size_t Index(int row, int col) {
+  return static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1));
+}
+
+bool SameShown(const Cell& a, const Cell& b) {
+  return a.attr == b.attr && GlyphOf(a.ch) == GlyphOf(b.ch);
+}
+
+std::size_t GlyphBytes(std::uint8_t ch) {
+  const char32_t g = GlyphOf(ch);
+  return g < 0x80 ? 1 : g < 0x800 ? 2 : 3;
+}
+
+std::string Csi(int n, char final) {
+  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+void AppendColour(std::string& params, ColourDepth depth, int colour, bool background) {
+  if (depth == ColourDepth::Mono) return;
+  if (!params.empty()) params += ';';
+  switch (depth) {
+    case ColourDepth::Mono:
+      return;
+    case ColourDepth::Eight:
+    case ColourDepth::Sixteen:
+      params += std::to_string((background ? (colour < 8 ? 40 : 100) : (colour < 8 ? 30 : 90)) + (colour & 7));
+      return;
+    case ColourDepth::Indexed256:
+      params += (background ? "48;5;" : "38;5;") + std::to_string(colour);
+      return;
+    case ColourDepth::Direct:
+      params += (background ? "48;2;" : "38;2;") + std::to_string((colour >> 16) & 0xFF) + ';' +
+                std::to_string((colour >> 8) & 0xFF) + ';' + std::to_string(colour & 0xFF);
+      return;
+  }
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(ColourDepth depth, TerminalTraits traits) : depth_(depth), traits_(std::move(traits)) {
+  Forget();
+}
+
+void FrameWriter::Forget() {
+  known_.reset();
+  cleared_ = true;
+  cursor_ = {};
+  attr_.reset();
+  cursorShown_.reset();
+  regionTop_ = 0;
+  regionBottom_ = 0;
+}
+
+std::string FrameWriter::ResetBytes() const {
+  return std::string(traits_.scrollRegion ? "\x1b[r" : "") + "\x1b[0m";
+}
+
+std::string FrameWriter::LeaveBytes() {
+  std::string out = ResetBytes();
+  Forget();
+  return out;
+}
+
+bool FrameWriter::Differs(const ScreenCells& cells, std::size_t i) const {
+  return !known_[i] || !SameShown(shown_[i], cells[i]);
+}
+
+bool FrameWriter::RowMatches(const ScreenCells& cells, int row, int shownRow) const {
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const std::size_t from = Index(shownRow, col);
+    if (!known_[from] || !SameShown(shown_[from], cells[Index(row, col)])) return false;
+  }
+  return true;
+}
+
+void FrameWriter::MoveTo(std::string& out, int row, int col) {
+  if (cursor_.row == row && cursor_.col == col) return;
+  if (traits_.move) {
+    out += traits_.move(row, col);
+    cursor_ = {row, col};
+    return;
+  }
+  std::string best = "\x1b[" + std::to_string(row) + (col > 1 ? ";" + std::to_string(col) : "") + "H";
+  auto consider = [&best](std::string option) {
+    if (option.size() < best.size()) best = std::move(option);
+  };
+  if (cursor_.row == row) {
+    consider(col == 1 ? "\r" : Csi(col, 'G'));
+    if (cursor_.col != 0 && col > cursor_.col) consider(Csi(col - cursor_.col, 'C'));
+    if (cursor_.col != 0 && col < cursor_.col) consider(Csi(cursor_.col - col, 'D'));
+  } else if (cursor_.row != 0 && row == cursor_.row + 1 && col == 1 && regionTop_ != 0 &&
+             cursor_.row != regionBottom_ && cursor_.row < kScreenRows) {
+    // A line feed that cannot scroll: the row is neither the region's bottom nor the last.
+    consider("\r\n");
+  }
+  out += best;
+  cursor_ = {row, col};
+}
+
+void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
+  if (attr_ == attr) return;
+  const TerminalColours to = ColoursFor(depth_, AttrFg(attr), AttrBg(attr));
+  std::string params;
+  bool reset = !attr_.has_value();
+  TerminalColours from;
+  if (!reset) {
+    from = ColoursFor(depth_, AttrFg(*attr_), AttrBg(*attr_));
+    reset = (from.bold && !to.bold) || (from.reverse && !to.reverse);
+  }
+  if (reset) {
+    params = "0";
+    from = TerminalColours{-2, -2, false, false};
+  }
+  if (to.fg != from.fg) AppendColour(params, depth_, to.fg, false);
+  if (to.bg != from.bg) AppendColour(params, depth_, to.bg, true);
+  if (to.bold && !from.bold) params += params.empty() ? "1" : ";1";
+  if (to.reverse && !from.reverse) params += params.empty() ? "7" : ";7";
+  if (!params.empty()) out += "\x1b[" + params + "m";  // empty: shown alike on this terminal
+  attr_ = attr;
+}
+
+// A band of rows that moved by one line against the copy is scrolled instead of rewritten.
+// Cells outside the band in the colours in force go first, then the colours of the row that
+// comes in are set before the scroll, so that row arrives already in its colours.
+bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
+  if (!traits_.scrollRegion || traits_.move) return false;
+  int bestGain = 1;  // scrolling pays from two rows saved
+  int bestTop = 0, bestBottom = 0;
+  bool bestUp = false;
+  for (const bool up : {true, false}) {
+    int runStart = 0, gain = 0;
+    for (int row = up ? 1 : 2; row <= (up ? kScreenRows : kScreenRows + 1); ++row) {
+      const bool inBounds = up ? row < kScreenRows : row <= kScreenRows;
+      const bool moved = inBounds && RowMatches(cells, row, up ? row + 1 : row - 1);
+      if (moved) {
+        if (runStart == 0) {
+          runStart = row;
+          gain = 0;
+        }
+        if (!RowMatches(cells, row, row)) ++gain;
+        continue;
+      }
+      if (runStart != 0 && gain > bestGain) {
+        bestGain = gain;
+        bestUp = up;
+        bestTop = up ? runStart : runStart - 1;
+        bestBottom = up ? row : row - 1;
+      }
+      runStart = 0;
+    }
+  }
+  if (bestTop == 0) return false;
+
+  if (attr_) WriteAttrRuns(out, cells, *attr_, bestTop, bestBottom);
+  const int incoming = bestUp ? bestBottom : bestTop;
+  if (traits_.erasesInColour) SetAttr(out, cells[Index(incoming, kScreenCols)].attr);
+  if (regionTop_ != bestTop || regionBottom_ != bestBottom) {
+    out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
+    regionTop_ = bestTop;
+    regionBottom_ = bestBottom;
+    cursor_ = {};  // setting the region homes the cursor on some terminals, not on others
+  }
+  if (bestUp) {
+    if (cursor_.row == bestBottom) {
+      out += "\r\n";
+    } else {
+      MoveTo(out, bestBottom, 1);
+      out += '\n';
+    }
+    cursor_ = {bestBottom, 1};
+    for (int row = bestTop; row < bestBottom; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        shown_[Index(row, col)] = shown_[Index(row + 1, col)];
+        known_[Index(row, col)] = known_[Index(row + 1, col)];
+      }
+    }
+  } else {
+    MoveTo(out, bestTop, 1);
+    out += "\x1bM";
+    for (int row = bestBottom; row > bestTop; --row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        shown_[Index(row, col)] = shown_[Index(row - 1, col)];
+        known_[Index(row, col)] = known_[Index(row - 1, col)];
+      }
+    }
+  }
+  const bool filled = traits_.erasesInColour && attr_.has_value();
+  for (int col = 1; col <= kScreenCols; ++col) {
+    shown_[Index(incoming, col)] = Cell{' ', attr_.value_or(0)};
+    known_[Index(incoming, col)] = filled;
+  }
+  return true;
+}
+
+// Writes the cells of one attribute that differ, rows skipTop to skipBottom left out. Short
+// unchanged gaps in the same colours are written over rather than moved across, and a row
+// that ends in blanks of these colours is finished by erasing to its end where that works.
+void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
+                                int skipBottom) {
+  auto wanted = [&](std::size_t i) { return cells[i].attr == attr && Differs(cells, i); };
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (row >= skipTop && row <= skipBottom) continue;
+    int col = 1;
+    while (col <= kScreenCols) {
+      if (!wanted(Index(row, col))) {
+        ++col;
+        continue;
+      }
+      SetAttr(out, attr);
+      if (traits_.erasesInColour && !traits_.move) {
+        int changed = 0;
+        bool blanks = true;
+        for (int c = col; c <= kScreenCols && blanks; ++c) {
+          const Cell& cell = cells[Index(row, c)];
+          blanks = cell.attr == attr && GlyphOf(cell.ch) == U' ';
+          changed += Differs(cells, Index(row, c)) ? 1 : 0;
+        }
+        if (blanks && changed > 3) {
+          MoveTo(out, row, col);
+          out += "\x1b[K";
+          for (int c = col; c <= kScreenCols; ++c) {
+            shown_[Index(row, c)] = Cell{' ', attr};
+            known_.set(Index(row, c));
+          }
+          break;
+        }
+      }
+      if (row == kScreenRows && col == kScreenCols && traits_.lastCellScrolls) break;
+      MoveTo(out, row, col);
+      int end = col;  // the last column written
+      for (;;) {
+        const std::size_t i = Index(row, end);
+        AppendUtf8(out, GlyphOf(cells[i].ch));
+        shown_[i] = cells[i];
+        known_.set(i);
+        int next = end + 1;
+        while (next <= kScreenCols && !wanted(Index(row, next))) ++next;
+        if (next > kScreenCols) break;
+        std::size_t gapBytes = 0;
+        bool sameColours = true;
+        for (int c = end + 1; c < next; ++c) {
+          const std::size_t g = Index(row, c);
+          gapBytes += GlyphBytes(cells[g].ch);
+          sameColours = sameColours && cells[g].attr == attr && known_[g];
+        }
+        if (!sameColours || gapBytes > 4 || (row == kScreenRows && next == kScreenCols && traits_.lastCellScrolls)) break;
+        for (int c = end + 1; c < next; ++c) AppendUtf8(out, GlyphOf(cells[Index(row, c)].ch));
+        end = next;
+      }
+      // After column 80 the wrap is pending (or, without xenl, done): the column is unknown.
+      if (end < kScreenCols) {
+        cursor_ = {row, end + 1};
+      } else {
+        cursor_ = {traits_.lastCellScrolls ? 0 : row, 0};
+      }
+      col = end + 1;
+    }
+  }
+}
+
+std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int cursorCol, bool cursorVisible) {
+  std::string out;
+  if (cleared_) {
+    out += ResetBytes();
+    out += traits_.clear;
+    if (traits_.scrollRegion) {
+      regionTop_ = 1;
+      regionBottom_ = 0;  // the whole terminal, however many rows it has
+    }
+    cursor_ = {1, 1};
+    cleared_ = false;
+  }
+  if (!cursorVisible && cursorShown_ != false) {
+    out += traits_.hideCursor;
+    cursorShown_ = false;
+  }
+  Scroll(out, cells);
+  // The colours in force first, then each other attribute in the order its first cell comes.
+  if (attr_) WriteAttrRuns(out, cells, *attr_, 0, 0);
+  for (std::size_t i = 0; i < kCells; ++i) {
+    if (Differs(cells, i) && !(traits_.lastCellScrolls && i == kCells - 1)) WriteAttrRuns(out, cells, cells[i].attr, 0, 0);
+  }
+  if (cursorVisible) {
+    MoveTo(out, cursorRow, cursorCol);
+    if (cursorShown_ != true) {
+      out += traits_.showCursor;
+      cursorShown_ = true;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+// The frame writer against a real terminal emulator (libvterm, in this process): whatever
+// the frames do (bands of rows moving by a line, scattered changes, colours, forgetting what
+// the terminal shows), the emulator's screen after each frame is that frame, cell by cell.
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/terminal/terminal_frame_writer.h"
+#include "platform/base/vga_colours.h"
+
+namespace {
+
+using platform::Cell;
+using platform::ColourDepth;
+using platform::FrameWriter;
+using platform::kScreenCols;
+using platform::kScreenRows;
+using platform::ScreenCells;
+using platform::TerminalTraits;
+
+Cell& At(ScreenCells& cells, int row, int col) {
+  return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+}
+
+class Emulator {
+ public:
+  explicit Emulator(int rows = kScreenRows) : vt_(vterm_new(rows, kScreenCols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  // Where the screen differs from the frame (glyph, colour indexes), or "" when it does not.
+  std::string Compare(const ScreenCells& frame) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+        const Cell& want = frame[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+        const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+        const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? cell.fg.indexed.idx : -1;
+        const int bg = VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? cell.bg.indexed.idx : -1;
+        const platform::TerminalColours wanted =
+            platform::ColoursFor(ColourDepth::Indexed256, platform::AttrFg(want.attr), platform::AttrBg(want.attr));
+        const int wantFg = wanted.fg;
+        const int wantBg = wanted.bg;
+        // A blank shows no foreground: only its background counts.
+        const bool blank = platform::GlyphOf(want.ch) == U' ';
+        if (shown != platform::GlyphOf(want.ch) || bg != wantBg || (!blank && fg != wantFg)) {
+          return "row " + std::to_string(row) + " col " + std::to_string(col) + ": shows U+" +
+                 std::to_string(shown) + " " + std::to_string(fg) + "/" + std::to_string(bg) + ", want U+" +
+                 std::to_string(platform::GlyphOf(want.ch)) + " " + std::to_string(wantFg) + "/" +
+                 std::to_string(wantBg);
+        }
+      }
+    }
+    return "";
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+TerminalTraits XtermTraits(bool scrollRegion, bool bce) {
+  TerminalTraits traits;
+  traits.showCursor = "\x1b[?25h";
+  traits.hideCursor = "\x1b[?25l";
+  traits.scrollRegion = scrollRegion;
+  traits.erasesInColour = bce;
+  return traits;
+}
+
+// A page as the viewer draws it: title, 22 text rows of the given lines, status and key rows.
+ScreenCells Page(const std::vector<std::string>& lines, int top) {
+  ScreenCells cells;
+  for (int col = 1; col <= kScreenCols; ++col) {
+    At(cells, 1, col) = Cell{' ', platform::MakeAttr(12, 4)};
+    At(cells, 24, col) = Cell{' ', platform::MakeAttr(1, 2)};
+    At(cells, 25, col) = Cell{'-', platform::MakeAttr(12, 4)};
+  }
+  for (int r = 0; r < 22; ++r) {
+    const std::size_t line = static_cast<std::size_t>(top - 1 + r);
+    const std::string text = line < lines.size() ? lines[line] : "";
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const std::size_t at = static_cast<std::size_t>(col - 1);
+      At(cells, 2 + r, col) = Cell{static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '), platform::MakeAttr(0, 7)};
+    }
+  }
+  const std::string status = " Lines: " + std::to_string(top + 21) + "   Top line: " + std::to_string(top);
+  for (std::size_t i = 0; i < status.size(); ++i) At(cells, 24, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(status[i]);
+  return cells;
+}
+
+std::vector<std::string> Lines(std::mt19937& random, int count) {
+  std::vector<std::string> lines;
+  std::uniform_int_distribution<int> length(0, 90);
+  std::uniform_int_distribution<int> letter(0, 40);
+  for (int i = 0; i < count; ++i) {
+    std::string line(static_cast<std::size_t>(length(random)), ' ');
+    for (char& c : line) {
+      const int l = letter(random);
+      c = l < 26 ? static_cast<char>('a' + l) : l < 36 ? ' ' : l < 38 ? '\xb3' : l < 39 ? '\x01' : '\xdb';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
+  for (const bool scrollRegion : {true, false}) {
+    for (const bool bce : {true, false}) {
+      SCOPED_TRACE(std::string(scrollRegion ? "scroll region" : "no region") + (bce ? ", bce" : ", no bce"));
+      std::mt19937 random(scrollRegion * 2 + bce + 1);
+      const std::vector<std::string> lines = Lines(random, 200);
+      Emulator emulator;
+      FrameWriter writer(ColourDepth::Indexed256, XtermTraits(scrollRegion, bce));
+      int top = 1;
+      ScreenCells frame = Page(lines, top);
+      for (int step = 0; step < 400; ++step) {
+        const int what = std::uniform_int_distribution<int>(0, 9)(random);
+        if (what < 4) {
+          top = std::min(top + 1, 170);
+          frame = Page(lines, top);
+        } else if (what < 7) {
+          top = std::max(top - 1, 1);
+          frame = Page(lines, top);
+        } else if (what < 8) {
+          top = std::uniform_int_distribution<int>(1, 170)(random);
+          frame = Page(lines, top);
+        } else if (what < 9) {
+          // A box over the page, in colours of its own, as the menu and the dialogs draw.
+          const int row = std::uniform_int_distribution<int>(1, 20)(random);
+          const int col = std::uniform_int_distribution<int>(1, 60)(random);
+          const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+          for (int r = row; r < row + 5; ++r) {
+            for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
+          }
+        } else {
+          writer.Forget();
+          emulator.Feed("\x1b[0m\x1b[H\x1b[2Jjunk");
+        }
+        emulator.Feed(writer.Frame(frame, 1, 1, false));
+        const std::string difference = emulator.Compare(frame);
+        ASSERT_EQ(difference, "") << "step " << step;
+      }
+    }
+  }
+}
+
+TEST(FrameWriter, ALineStepScrollsThePageRowsAndWritesOnlyTheRowThatCameIn) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back("line number " + std::to_string(i));
+  Emulator emulator;
+  FrameWriter writer(ColourDepth::Indexed256, XtermTraits(true, true));
+  emulator.Feed(writer.Frame(Page(lines, 1), 1, 1, false));
+
+  const std::string down = writer.Frame(Page(lines, 2), 1, 1, false);
+  emulator.Feed(down);
+  EXPECT_NE(down.find("\x1b[2;23r"), std::string::npos);
+  EXPECT_NE(down.find("line number 23"), std::string::npos);
+  EXPECT_EQ(down.find("line number 22"), std::string::npos) << "a row that only moved was rewritten";
+  EXPECT_LT(down.size(), 90u);
+
+  const std::string up = writer.Frame(Page(lines, 1), 1, 1, false);
+  emulator.Feed(up);
+  EXPECT_NE(up.find("\x1bM"), std::string::npos);
+  EXPECT_NE(up.find("line number 1"), std::string::npos);
+  EXPECT_EQ(up.find("line number 2"), std::string::npos);
+  EXPECT_EQ(emulator.Compare(Page(lines, 1)), "");
+
+  // The region stays set, so the next steps cost less still; leaving resets it.
+  const std::string again = writer.Frame(Page(lines, 2), 1, 1, false);
+  EXPECT_EQ(again.find("\x1b[2;23r"), std::string::npos);
+  EXPECT_EQ(writer.LeaveBytes().substr(0, 3), "\x1b[r");
+}
+
+TEST(FrameWriter, AnUnchangedFrameWritesNothing) {
+  FrameWriter writer(ColourDepth::Indexed256, XtermTraits(true, true));
+  const ScreenCells frame = Page({"a", "b"}, 1);
+  writer.Frame(frame, 3, 4, true);
+  EXPECT_EQ(writer.Frame(frame, 3, 4, true), "");
+  EXPECT_EQ(writer.Frame(frame, 3, 5, true), "\x1b[C");
+}
+
+}  // namespace
