@@ -131,6 +131,36 @@ TEST_F(MenuSession, DeleteByKeysEndsTheViewer) {
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND")) << "the viewer took its marker away";
 }
 
+// Tab moves the focus marks to No, and Space presses the button that has them.
+TEST_F(MenuSession, DeleteQuestionAnsweredNoBySpaceAfterTab) {
+  Open();
+  t().Press(Key::Down);
+  t().Press(Key::Down);
+  t().Press(Key::Enter);
+  ASSERT_TRUE(t().WaitForText("Delete file NOTES.TXT ?")) << t().ScreenText();
+  EXPECT_TRUE(t().WaitForText("► Yes  ◄")) << t().ScreenText();
+  t().Press(Key::Tab);
+  ASSERT_TRUE(t().WaitForText("►  No  ◄")) << t().ScreenText();
+  t().Send(" ");
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+}
+
+// While the text field has the focus, OK (what Enter presses) wears the focus marks.
+TEST_F(MenuSession, TheInputBoxMarksOkWhileTheFieldHasTheFocus) {
+  Open();
+  t().Click(18, 10);
+  ASSERT_TRUE(t().WaitForText("Enter Destination.")) << t().ScreenText();
+  EXPECT_TRUE(t().WaitForText("►  OK  ◄")) << t().ScreenText();
+  EXPECT_EQ(t().ScreenText().find("► Cancel ◄"), std::string::npos);
+  t().Press(Key::Tab);
+  t().Press(Key::Tab);
+  EXPECT_TRUE(t().WaitForText("► Cancel ◄")) << t().ScreenText();
+  EXPECT_EQ(t().ScreenText().find("►  OK  ◄"), std::string::npos);
+  t().Press(Key::Esc);
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+}
+
 TEST_F(MenuSession, CopyByClickAsksForTheDestination) {
   Open();
   t().Click(18, 10);
