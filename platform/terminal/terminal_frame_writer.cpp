@@ -286,11 +286,15 @@ std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int curs
     out += traits_.hideCursor;
     cursorShown_ = false;
   }
-  Scroll(out, cells);
-  // The colours in force first, then each other attribute in the order its first cell comes.
-  if (attr_) WriteAttrRuns(out, cells, *attr_, 0, 0);
-  for (std::size_t i = 0; i < kCells; ++i) {
-    if (Differs(cells, i) && !(traits_.lastCellScrolls && i == kCells - 1)) WriteAttrRuns(out, cells, cells[i].attr, 0, 0);
+  if (!known_.all() || shown_ != cells) {
+    Scroll(out, cells);
+    // The colours in force first, then each other attribute in the order its first cell comes.
+    if (attr_) WriteAttrRuns(out, cells, *attr_, 0, 0);
+    for (std::size_t i = 0; i < kCells; ++i) {
+      if (Differs(cells, i) && !(traits_.lastCellScrolls && i == kCells - 1)) {
+        WriteAttrRuns(out, cells, cells[i].attr, 0, 0);
+      }
+    }
   }
   if (cursorVisible) {
     MoveTo(out, cursorRow, cursorCol);
