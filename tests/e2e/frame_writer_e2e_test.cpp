@@ -118,14 +118,24 @@ std::vector<std::string> Lines(std::mt19937& random, int count) {
   return lines;
 }
 
+// Every way of writing: with and without the scroll region and erasing in colour, and with a
+// cursor addressing of the terminal's own (here the same bytes, through the general path).
 TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
-  for (const bool scrollRegion : {true, false}) {
-    for (const bool bce : {true, false}) {
-      SCOPED_TRACE(std::string(scrollRegion ? "scroll region" : "no region") + (bce ? ", bce" : ", no bce"));
-      std::mt19937 random(scrollRegion * 2 + bce + 1);
+  for (int way = 0; way < 5; ++way) {
+    const bool scrollRegion = way < 2;
+    const bool bce = way % 2 == 0;
+    const bool ownMoves = way == 4;
+    {
+      SCOPED_TRACE(std::string(scrollRegion ? "scroll region" : "no region") + (bce ? ", bce" : ", no bce") +
+                   (ownMoves ? ", own cursor addressing" : ""));
+      std::mt19937 random(static_cast<unsigned>(way + 1));
       const std::vector<std::string> lines = Lines(random, 200);
       Emulator emulator;
-      FrameWriter writer(ColourDepth::Indexed256, XtermTraits(scrollRegion, bce));
+      TerminalTraits traits = XtermTraits(scrollRegion, bce);
+      if (ownMoves) {
+        traits.move = [](int row, int col) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H'; };
+      }
+      FrameWriter writer(ColourDepth::Indexed256, traits);
       int top = 1;
       ScreenCells frame = Page(lines, top);
       for (int step = 0; step < 400; ++step) {
