@@ -1,6 +1,8 @@
 // Frame bytes from the difference against the terminal's copy.
 #include "platform/terminal/terminal_frame_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,22 @@ bool SameShown(const Cell& a, const Cell& b) {
 std::size_t GlyphBytes(std::uint8_t ch) {
   const char32_t g = GlyphOf(ch);
   return g < 0x80 ? 1 : g < 0x800 ? 2 : 3;
+}
+
+// About the bytes that writing the differing cells of a row costs: each cell, and a cursor
+// move before each run of them (runs a few cells apart are written as one).
+template <typename DiffersAt>
+int RowBytes(DiffersAt differsAt) {
+  constexpr int kMoveBytes = 5;
+  constexpr int kGapWritten = 4;
+  int bytes = 0;
+  int last = -kScreenCols;
+  for (int col = 1; col <= kScreenCols; ++col) {
+    if (!differsAt(col)) continue;
+    bytes += col - last <= kGapWritten + 1 ? col - last : kMoveBytes + 1;
+    last = col;
+  }
+  return bytes;
 }
 
 std::string Csi(int n, char final) {
@@ -136,27 +154,42 @@ void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
 // comes in are set before the scroll, so that row arrives already in its colours.
 bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
   if (!traits_.scrollRegion || traits_.move) return false;
-  int bestGain = 1;  // scrolling pays from two rows saved
+  // What a scroll saves, in bytes: those of the moved rows' cells that differ where they
+  // stand, less what the row that comes in costs beyond what it costs anyway. It pays beyond
+  // the bytes of setting the region, moving there and the line feed.
+  constexpr int kScrollBytes = 16;
+  int bestGain = kScrollBytes;
   int bestTop = 0, bestBottom = 0;
   bool bestUp = false;
   for (const bool up : {true, false}) {
-    int runStart = 0, gain = 0;
+    int runStart = 0, saved = 0;
     for (int row = up ? 1 : 2; row <= (up ? kScreenRows : kScreenRows + 1); ++row) {
       const bool inBounds = up ? row < kScreenRows : row <= kScreenRows;
       const bool moved = inBounds && RowMatches(cells, row, up ? row + 1 : row - 1);
       if (moved) {
         if (runStart == 0) {
           runStart = row;
-          gain = 0;
+          saved = 0;
         }
-        if (!RowMatches(cells, row, row)) ++gain;
+        saved += RowBytes([&](int col) { return Differs(cells, Index(row, col)); });
         continue;
       }
-      if (runStart != 0 && gain > bestGain) {
-        bestGain = gain;
-        bestUp = up;
-        bestTop = up ? runStart : runStart - 1;
-        bestBottom = up ? row : row - 1;
+      if (runStart != 0) {
+        const int top = up ? runStart : runStart - 1;
+        const int bottom = up ? row : row - 1;
+        const int incoming = up ? bottom : top;
+        const std::uint8_t fill = cells[Index(incoming, kScreenCols)].attr;
+        const int cost = RowBytes([&](int col) {
+                           const Cell& cell = cells[Index(incoming, col)];
+                           return !(traits_.erasesInColour && cell.attr == fill && GlyphOf(cell.ch) == U' ');
+                         }) -
+                         RowBytes([&](int col) { return Differs(cells, Index(incoming, col)); });
+        if (saved - cost > bestGain) {
+          bestGain = saved - cost;
+          bestUp = up;
+          bestTop = top;
+          bestBottom = bottom;
+        }
       }
       runStart = 0;
     }
@@ -288,13 +321,21 @@ std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int curs
   }
   if (!known_.all() || shown_ != cells) {
     Scroll(out, cells);
-    // The colours in force first, then each other attribute in the order its first cell comes.
+    // The colours in force first, then each other attribute in the order its first cell comes,
+    // the one with the most cells last: the colours left in force are then the likeliest for
+    // the next frame (the text of a page, where the next line step starts).
     if (attr_) WriteAttrRuns(out, cells, *attr_, 0, 0);
+    std::array<int, 256> count{};
     for (std::size_t i = 0; i < kCells; ++i) {
-      if (Differs(cells, i) && !(traits_.lastCellScrolls && i == kCells - 1)) {
+      if (Differs(cells, i)) ++count[cells[i].attr];
+    }
+    const auto most = static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    for (std::size_t i = 0; i < kCells; ++i) {
+      if (Differs(cells, i) && cells[i].attr != most && !(traits_.lastCellScrolls && i == kCells - 1)) {
         WriteAttrRuns(out, cells, cells[i].attr, 0, 0);
       }
     }
+    if (count[most] > 0) WriteAttrRuns(out, cells, most, 0, 0);
   }
   if (cursorVisible) {
     MoveTo(out, cursorRow, cursorCol);

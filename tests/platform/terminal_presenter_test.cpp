@@ -122,7 +122,7 @@ TEST_F(TerminalPresenterTest, EveryAttributeKeepsItsColoursOnAnEightColourTermin
   screen.Color(4, 14);
   screen.Print("y", false);
   const std::string bytes = Present(screen);
-  EXPECT_NE(bytes.find(";31;43m"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("31;43m"), std::string::npos) << bytes;
 }
 
 }  // namespace
