@@ -122,6 +122,10 @@ void FrameWriter::MoveTo(std::string& out, int row, int col) {
              cursor_.row != regionBottom_ && cursor_.row < kScreenRows) {
     // A line feed that cannot scroll: the row is neither the region's bottom nor the last.
     consider("\r\n");
+  } else if (cursor_.row != 0 && row == cursor_.row - 1 && regionTop_ != 0 && cursor_.row != regionTop_) {
+    // A reverse index that cannot scroll: the row is not the region's top.
+    const bool sameCol = cursor_.col != 0 && col == cursor_.col;
+    consider("\x1bM" + (sameCol ? std::string() : col == 1 ? std::string("\r") : Csi(col, 'G')));
   }
   out += best;
   cursor_ = {row, col};
