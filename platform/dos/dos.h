@@ -19,13 +19,15 @@
 
 namespace platform {
 
-// The host settings this layer reads (see the README): the drive table and the printer.
+// The host settings this layer reads (see the README): the drive table, the printer and the
+// layer's own state folder.
 struct DosSettings {
   std::array<std::string, 26> driveFolders;  // "" = no such drive
   std::string lpt1;                          // a host file (appended to) or "|command"
   // How long the printer may take no byte, or its command run after the job, before it is
   // not ready (Device timeout).
   std::chrono::milliseconds lpt1Timeout{30000};
+  std::string stateFolder;                   // the alias memory; "" = none
   static DosSettings FromEnvironment();
 };
 

@@ -57,13 +57,7 @@ bool Dos::AdoptHostCurrentDirectory() {
       const std::string part(rest.substr(0, cut));
       rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
       if (part.empty()) continue;
-      std::string dosName = dosnames::Upper(part);
-      if (dosName != part || !dosnames::IsShortName(dosName)) {
-        const FolderListing listing = state_->ReadFolder(State::Join(drive.folder, hostDir));
-        for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
-          if (listing.hostNames[i] == part) dosName = listing.dosNames[i];
-        }
-      }
+      std::string dosName = state_->DosNameOf(State::Join(drive.folder, hostDir), part);
       hostDir.push_back(part);
       dosDir.push_back(std::move(dosName));
     }

@@ -7,20 +7,27 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/base/cp437.h"
+
 namespace platform::dosnames {
 
 namespace {
 
-// Characters DOS allows in a name besides letters and digits. Bytes above 127 are refused:
-// the host names are UTF-8, so a code page 437 byte could never name a host file.
+// Characters DOS allows in a name besides letters, digits and the bytes from 80h.
 constexpr std::string_view kSpecials = "!#$%&'()-@^_`{}~";
 
 bool Allowed(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 ||
          kSpecials.find(c) != std::string_view::npos;
 }
 
 bool AllAllowed(std::string_view text) { return std::all_of(text.begin(), text.end(), Allowed); }
+
+// The CP437 letters whose capital CP437 holds too, small -> capital.
+constexpr std::array<std::pair<unsigned char, unsigned char>, 10> kCapitals = {{
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
+    {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+}};
 
 // The 11-character blank-padded form of a name or pattern: `*` fills the rest of its part
 // with `?`.
@@ -42,18 +49,51 @@ std::array<char, 11> Padded(std::string_view name) {
   return out;
 }
 
+// One character of a host name at `at`: its length in bytes (1 for a byte that is not
+// UTF-8) and the DOS byte it is in a name, upper case, or 0 when CP437 lacks it or DOS
+// refuses it. Blanks and periods come back as themselves.
+struct HostChar {
+  std::size_t length;
+  char dos;
+};
+
+HostChar NextHostChar(std::string_view name, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(name[at]);
+  if (lead < 0x80) {
+    const char c = Upper(name[at]);
+    return {1, c == ' ' || c == '.' || Allowed(c) ? c : '\0'};
+  }
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || at + length > name.size()) return {1, '\0'};
+  char32_t ch = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(name[at + i]);
+    if ((next & 0xC0) != 0x80) return {1, '\0'};
+    ch = (ch << 6) | (next & 0x3Fu);
+  }
+  // Only a character the table draws as itself: a look-alike would not come back as the
+  // same host name.
+  const std::optional<uint8_t> code = UnicodeToCp437(ch);
+  if (!code || *code < 0x80 || Cp437ToUnicode(*code) != ch) return {length, '\0'};
+  return {length, Upper(static_cast<char>(*code))};
+}
+
 // The characters a host name part keeps in an alias: upper case, blanks and periods dropped,
-// anything DOS refuses as `_` (one for each UTF-8 character).
+// `_` for each character CP437 lacks or DOS refuses.
 std::string AliasPart(std::string_view part, std::size_t limit) {
   std::string out;
-  for (std::size_t i = 0; i < part.size() && out.size() < limit; ++i) {
-    const auto byte = static_cast<unsigned char>(part[i]);
-    if (part[i] == ' ' || part[i] == '.') continue;
-    if (byte >= 0x80 && byte < 0xC0) continue;  // a UTF-8 continuation byte
-    const char c = Upper(part[i]);
-    out.push_back(Allowed(c) ? c : '_');
+  for (std::size_t i = 0; i < part.size() && out.size() < limit;) {
+    const HostChar c = NextHostChar(part, i);
+    i += c.length;
+    if (c.dos == ' ' || c.dos == '.') continue;
+    out.push_back(c.dos == '\0' ? '_' : c.dos);
   }
   return out;
+}
+
+std::string_view WithoutTrailingPeriods(std::string_view name) {
+  const std::size_t last = name.find_last_not_of('.');
+  return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
 }
 
 struct AliasParts {
@@ -62,8 +102,9 @@ struct AliasParts {
 };
 
 AliasParts SplitForAlias(std::string_view hostName) {
-  const std::size_t first = hostName.find_first_not_of('.');
-  const std::string_view name = first == std::string_view::npos ? std::string_view() : hostName.substr(first);
+  std::string_view name = WithoutTrailingPeriods(hostName);
+  const std::size_t first = name.find_first_not_of('.');
+  name = first == std::string_view::npos ? std::string_view() : name.substr(first);
   const std::size_t dot = name.rfind('.');
   AliasParts parts;
   parts.base = AliasPart(name.substr(0, dot), 6);
@@ -87,12 +128,41 @@ std::string AliasCandidate(const AliasParts& parts, unsigned n) {
 
 }  // namespace
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return c;
+  for (const auto& [small, capital] : kCapitals) {
+    if (byte == small) return static_cast<char>(capital);
+  }
+  return c;
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = Upper(c);
   return out;
+}
+
+std::string HostNameOf(std::string_view dosName) {
+  std::string host;
+  host.reserve(dosName.size());
+  for (const char c : dosName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      host.push_back(c);
+      continue;
+    }
+    const char32_t ch = Cp437ToUnicode(byte);  // all below U+10000
+    if (ch < 0x800) {
+      host.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    } else {
+      host.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+      host.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    }
+    host.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+  return host;
 }
 
 bool IsShortName(std::string_view upper) {
@@ -145,58 +215,112 @@ bool Pattern::Matches(std::string_view dosName) const {
 
 bool MatchesPattern(std::string_view dosName, std::string_view pattern) { return Pattern(pattern).Matches(dosName); }
 
-bool KeepsOwnName(std::string_view hostName) { return IsShortName(Upper(hostName)); }
+std::optional<std::string> PlainName(std::string_view hostName) {
+  const std::string_view name = WithoutTrailingPeriods(hostName);
+  // 12 characters of at most 3 bytes each.
+  if (name.empty() || name.size() > 36 || name.front() == '.') return std::nullopt;
+  std::string plain;
+  plain.reserve(12);
+  for (std::size_t i = 0; i < name.size();) {
+    const HostChar c = NextHostChar(name, i);
+    if (c.dos == '\0' || c.dos == ' ' || plain.size() == 12) return std::nullopt;
+    plain.push_back(c.dos);
+    i += c.length;
+  }
+  if (!IsShortName(plain)) return std::nullopt;
+  return plain;
+}
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered) {
   const std::size_t count = hostNames.size();
-  std::vector<std::string> dosNames(count);
-  std::unordered_map<std::string, std::size_t> owner;  // a kept short name -> its host name
+  ShortNames result;
+  std::vector<std::string>& dosNames = result.dosNames;
+  dosNames.resize(count);
+  // Remembered aliases first: they are in force.
+  std::vector<std::size_t> fixed;
+  if (!remembered.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto it = remembered.find(hostNames[i]);
+      if (it == remembered.end()) continue;
+      dosNames[i] = it->second;
+      fixed.push_back(i);
+    }
+  }
+  std::vector<char> isFixed(fixed.empty() ? 0 : count, 0);
+  for (std::size_t i : fixed) isFixed[i] = 1;
+
+  struct Claim {
+    std::size_t index;
+    bool contested;
+  };
+  std::unordered_map<std::string, Claim> owner;  // a plain name -> the host name holding it
   owner.reserve(count);
   std::vector<std::size_t> aliased;
+  bool contested = false;
   for (std::size_t i = 0; i < count; ++i) {
-    if (hostNames[i].size() > 12) {  // too long for 8.3: no need to look closer
+    if (!isFixed.empty() && isFixed[i]) continue;
+    std::optional<std::string> plain = PlainName(hostNames[i]);
+    if (!plain) {
       aliased.push_back(i);
       continue;
     }
-    std::string upper = Upper(hostNames[i]);
-    if (!IsShortName(upper)) {
-      aliased.push_back(i);
-      continue;
-    }
-    auto [it, inserted] = owner.try_emplace(std::move(upper), i);
+    auto [it, inserted] = owner.try_emplace(std::move(*plain), Claim{i, false});
     if (inserted) continue;
-    // Names that differ only in case: the byte-smallest keeps the short name.
+    // Names that differ only in case: the byte-smallest keeps the plain name.
+    it->second.contested = contested = true;
     std::size_t loser = i;
-    if (hostNames[i] < hostNames[it->second]) std::swap(loser, it->second);
+    if (hostNames[i] < hostNames[it->second.index]) std::swap(loser, it->second.index);
     aliased.push_back(loser);
   }
+  // A remembered alias beats a newcomer whose plain name it is.
+  for (std::size_t i : fixed) {
+    const auto it = owner.find(dosNames[i]);
+    if (it == owner.end()) continue;
+    aliased.push_back(it->second.index);
+    owner.erase(it);
+  }
   std::unordered_set<std::string> taken;
-  taken.reserve(owner.size() + aliased.size());
-  for (auto& [name, index] : owner) {
-    dosNames[index] = name;
+  if (!aliased.empty()) taken.reserve(owner.size() + fixed.size() + aliased.size());
+  for (auto& [name, claim] : owner) {
+    dosNames[claim.index] = name;
     if (!aliased.empty()) taken.insert(name);
   }
-  if (aliased.empty()) return dosNames;
-
-  std::sort(aliased.begin(), aliased.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
-  // The next N to try for each base and extension, so that a folder of many similar long
-  // names costs one probe per name instead of a search from ~1 each time.
-  std::unordered_map<std::string, unsigned> nextNumber;
-  nextNumber.reserve(aliased.size());
-  for (std::size_t index : aliased) {
-    const AliasParts parts = SplitForAlias(hostNames[index]);
-    std::string key = parts.base;
-    key.push_back('.');
-    key.append(parts.ext);
-    unsigned& n = nextNumber[key];
-    if (n == 0) n = 1;
-    std::string alias = AliasCandidate(parts, n);
-    while (!taken.insert(alias).second) alias = AliasCandidate(parts, ++n);
-    ++n;
-    dosNames[index] = std::move(alias);
+  if (!aliased.empty()) {
+    for (std::size_t i : fixed) taken.insert(dosNames[i]);
+    std::sort(aliased.begin(), aliased.end(),
+              [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+    // The next N to try for each base and extension, so that a folder of many similar long
+    // names costs one probe per name instead of a search from ~1 each time.
+    std::unordered_map<std::string, unsigned> nextNumber;
+    nextNumber.reserve(aliased.size());
+    for (std::size_t index : aliased) {
+      const AliasParts parts = SplitForAlias(hostNames[index]);
+      std::string key = parts.base;
+      key.push_back('.');
+      key.append(parts.ext);
+      unsigned& n = nextNumber[key];
+      if (n == 0) n = 1;
+      std::string alias = AliasCandidate(parts, n);
+      while (!taken.insert(alias).second) alias = AliasCandidate(parts, ++n);
+      ++n;
+      dosNames[index] = std::move(alias);
+    }
   }
-  return dosNames;
+
+  result.changed = fixed.size() != remembered.size() || !aliased.empty() || contested;
+  if (result.changed) {
+    const auto keep = [&](std::size_t i) { result.remember.emplace_back(hostNames[i], dosNames[i]); };
+    for (std::size_t i : fixed) keep(i);
+    for (std::size_t i : aliased) keep(i);
+    for (const auto& [name, claim] : owner) {
+      if (claim.contested) keep(claim.index);
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  return AssignShortNames(hostNames, RememberedAliases()).dosNames;
 }
 
 }  // namespace platform::dosnames

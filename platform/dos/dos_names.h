@@ -1,17 +1,26 @@
 // DOS names: the characters DOS allows, the canonical 8.3 form of a typed name, the FCB-style
 // pattern match of DOS's directory search, and the VFAT-style short aliases that give every
-// host name of a folder a unique DOS name, the same one for the same folder content.
+// host name of a folder a unique DOS name. DOS names are code page 437 bytes; host names are
+// UTF-8, and a character CP437 holds is the same character on both sides.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform::dosnames {
 
+// Upper case as DOS takes names: a-z, and the CP437 letters whose capital CP437 also holds
+// (e acute 82h -> 90h, u umlaut 81h -> 9Ah, ...); every other byte stays.
 char Upper(char c);
 std::string Upper(std::string_view text);
+
+// The host name (UTF-8) that a DOS name stands for when DOS makes a file of that name.
+std::string HostNameOf(std::string_view dosName);
 
 // Whether an upper-case text is a DOS 8.3 name: 1 to 8 allowed characters, optionally a
 // period and 1 to 3 more.
@@ -42,13 +51,29 @@ class Pattern {
 };
 bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
-// The DOS names of a folder's host names, index for index: a host name that is an 8.3 name
-// once upper-cased keeps that form (the byte-smallest of names differing only in case wins);
-// every other gets BASE~N.EXT, N counted per base and extension in byte order of the host
-// names, skipping names already taken. Linear apart from one sort of the aliased names.
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+// The 8.3 name a host name is without loss: its characters upper-cased into CP437, trailing
+// periods dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
+// blank or a second period stands in the way.
+std::optional<std::string> PlainName(std::string_view hostName);
 
-// The short name a host name keeps without a folder to compare with, when it has one.
-bool KeepsOwnName(std::string_view hostName);
+// Aliases a folder already gave: host name -> DOS name.
+using RememberedAliases = std::unordered_map<std::string_view, std::string_view>;
+
+struct ShortNames {
+  std::vector<std::string> dosNames;  // index for index with the host names
+  // What a folder must remember so that no alias moves later, as (host name, DOS name): every
+  // BASE~N alias, and every name two host names claimed.
+  std::vector<std::pair<std::string, std::string>> remember;
+  bool changed = false;  // remember differs from what was remembered
+};
+
+// The DOS names of a folder's host names. A remembered alias of a host name that is still
+// there stays; a host name that is an 8.3 name without loss takes that form when no
+// remembered alias holds it (the byte-smallest of names differing only in case wins); every
+// other gets BASE~N.EXT with the lowest N free for its base and extension, in byte order of
+// the host names. With nothing remembered this is the whole folder's first assignment.
+// Linear apart from one sort of the names that get a ~N.
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered);
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
 
 }  // namespace platform::dosnames

@@ -38,7 +38,7 @@ std::string Child(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-Dos::State::State(DosSettings s) : settings(std::move(s)) {
+Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stateFolder) {
   for (std::size_t i = 0; i < drives.size(); ++i) drives[i].folder = NormalFolder(settings.driveFolders[i]);
   if (drives['C' - 'A'].folder.empty()) {
     for (std::size_t i = 0; i < drives.size(); ++i) {
@@ -110,23 +110,47 @@ FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
   const int readError = errno;
   ::closedir(dir);
   if (readError != 0) RaiseErrno(readError, HostOp::ListFolder);
-  listing.dosNames = dosnames::AssignShortNames(listing.hostNames);
+  listing.dosNames = aliases.Assign(hostFolder, listing.hostNames);
   return listing;
 }
 
 std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std::string& hostFolder,
                                                                        const std::string& dosName) const {
-  // A host name that is already the upper-case short name is its own DOS name: no other
-  // name of the folder can take it from it.
-  const std::string direct = Child(hostFolder, dosName);
-  struct stat st;
-  if (::stat(direct.c_str(), &st) == 0) return std::make_pair(dosName, KindOf(st));
-  if (errno == ENOENT && ::lstat(direct.c_str(), &st) == 0) return std::make_pair(dosName, EntryKind::Other);
+  const auto kindOf = [&hostFolder](std::string_view hostName) -> std::optional<EntryKind> {
+    const std::string path = Child(hostFolder, std::string(hostName));
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return KindOf(st);
+    if (errno == ENOENT && ::lstat(path.c_str(), &st) == 0) return EntryKind::Other;
+    return std::nullopt;
+  };
+  // A remembered alias names its host file while that is there.
+  const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
+  if (const std::optional<std::string_view> host = remembered->HostOf(dosName)) {
+    if (const std::optional<EntryKind> kind = kindOf(*host)) return std::make_pair(std::string(*host), *kind);
+  }
+  // A host name that is the DOS name itself is that DOS name, unless the folder gave it
+  // another alias: no other name can take the plain name from it.
+  std::string direct = dosnames::HostNameOf(dosName);
+  if (!remembered->DosNameOf(direct)) {
+    if (const std::optional<EntryKind> kind = kindOf(direct)) return std::make_pair(std::move(direct), *kind);
+  }
   const FolderListing listing = ReadFolder(hostFolder);
   for (std::size_t i = 0; i < listing.dosNames.size(); ++i) {
     if (listing.dosNames[i] == dosName) return std::make_pair(listing.hostNames[i], listing.kinds[i]);
   }
   return std::nullopt;
+}
+
+std::string Dos::State::DosNameOf(const std::string& hostFolder, const std::string& hostName) const {
+  const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
+  if (const std::optional<std::string_view> dosName = remembered->DosNameOf(hostName)) return std::string(*dosName);
+  const std::optional<std::string> plain = dosnames::PlainName(hostName);
+  if (plain && dosnames::HostNameOf(*plain) == hostName) return *plain;
+  const FolderListing listing = ReadFolder(hostFolder);
+  for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
+    if (listing.hostNames[i] == hostName) return listing.dosNames[i];
+  }
+  return dosnames::Upper(hostName);
 }
 
 ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) const {
@@ -176,7 +200,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
     const auto found = FindEntry(Join(drive.folder, resolved.hostParts), typed.name);
     if (!last && (!found || found->second != EntryKind::Directory)) Raise(err::kPathNotFound);
     resolved.dosParts.push_back(typed.name);
-    resolved.hostParts.push_back(found ? found->first : typed.name);
+    resolved.hostParts.push_back(found ? found->first : dosnames::HostNameOf(typed.name));
     resolved.exists = found.has_value();
     resolved.kind = found ? found->second : EntryKind::File;
   }

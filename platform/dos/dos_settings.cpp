@@ -1,4 +1,5 @@
-// The host settings of the DOS layer: the drive table and the printer, from the environment.
+// The host settings of the DOS layer: the drive table, the printer and the state folder, from
+// the environment.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,14 @@ std::string DefaultDriveC() {
   if (data && !data->empty()) return data->append("/lumavex/drive_c");
   std::optional<std::string> home = Variable("HOME");
   if (home && !home->empty()) return home->append("/.local/share/lumavex/drive_c");
+  return "";
+}
+
+std::string DefaultStateFolder() {
+  std::optional<std::string> state = Variable("XDG_STATE_HOME");
+  if (state && !state->empty()) return state->append("/lumavex");
+  std::optional<std::string> home = Variable("HOME");
+  if (home && !home->empty()) return home->append("/.local/state/lumavex");
   return "";
 }
 
@@ -55,6 +64,8 @@ DosSettings DosSettings::FromEnvironment() {
       settings.lpt1Timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
     }
   }
+  const std::optional<std::string> stateFolder = Variable("LUMAVEX_STATE");
+  settings.stateFolder = stateFolder ? *stateFolder : DefaultStateFolder();
   return settings;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_alias_memory.h"
 #include "platform/dos/dos_file_cache.h"
 #include "platform/dos/dos_line_reader.h"
 #include "platform/dos/dos_printer.h"
@@ -80,6 +81,7 @@ struct Dos::State {
   };
 
   DosSettings settings;
+  mutable AliasMemory aliases;  // what a listing or a lookup reads is the shared memory
   std::array<Drive, 26> drives;
   char current = 'C';
   // Before the files, which may still flush (and ask it) when the Dos goes.
@@ -105,6 +107,8 @@ struct Dos::State {
   // The host name and kind of a DOS name in a folder, when it exists there.
   std::optional<std::pair<std::string, EntryKind>> FindEntry(const std::string& hostFolder,
                                                               const std::string& dosName) const;
+  // The DOS name of an existing host name in a folder.
+  std::string DosNameOf(const std::string& hostFolder, const std::string& hostName) const;
 
   // The normal files (not hidden, not folders) of a folder that match a pattern, in DOS name
   // order; and those a name or pattern stands for (a missing folder is 76).

@@ -52,7 +52,9 @@ TEST(DosNames, TypedNamesTakeTheirDosForm) {
       {"a<b", Typed::Bad, ""},
       {"a|b", Typed::Bad, ""},
       {"a\"b", Typed::Bad, ""},
-      {"caf\xC3\xA9", Typed::Bad, ""},
+      {"caf\x82.txt", Typed::Name, "CAF\x90.TXT"},  // CP437 e acute takes its capital
+      {"\x81" "ber\xE1", Typed::Name, "\x9A" "BER\xE1"},   // sharp s has none
+      {"\xEA.txt", Typed::Name, "\xEA.TXT"},
       {"tab\tname", Typed::Bad, ""},
   };
   for (const Case& c : cases) {
@@ -93,8 +95,15 @@ TEST(DosNames, HostNamesGetVfatStyleAliases) {
       {{"Long File Name.txt"}, {{"Long File Name.txt", "LONGFI~1.TXT"}}},
       {{".bashrc", ".x.y"}, {{".bashrc", "BASHRC~1"}, {".x.y", "X~1.Y"}}},
       {{"archive.tar.gz", "page.html"}, {{"archive.tar.gz", "ARCHIV~1.GZ"}, {"page.html", "PAGE~1.HTM"}}},
-      {{"a+b.txt", "x=y", "caf\xC3\xA9.txt"}, {{"a+b.txt", "A_B~1.TXT"}, {"x=y", "X_Y~1"}, {"caf\xC3\xA9.txt", "CAF_~1.TXT"}}},
-      {{"...", "foo."}, {{"...", "_~1"}, {"foo.", "FOO~1"}}},
+      {{"a+b.txt", "x=y", "\xE4\xB8\xAD.txt"}, {{"a+b.txt", "A_B~1.TXT"}, {"x=y", "X_Y~1"}, {"\xE4\xB8\xAD.txt", "_~1.TXT"}}},
+      // Characters CP437 holds go in upper-cased through it; only the others become `_`.
+      {{"caf\xC3\xA9.txt", "\xC3\xBC" "ber.txt", "stra\xC3\x9F" "e.txt", "\xCE\xA9.txt", "na\xC3\xAF" "ve\xE2\x82\xAC.txt"},
+       {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"\xC3\xBC" "ber.txt", "\x9A" "BER.TXT"}, {"stra\xC3\x9F" "e.txt", "STRA\xE1" "E.TXT"},
+        {"\xCE\xA9.txt", "\xEA.TXT"}, {"na\xC3\xAF" "ve\xE2\x82\xAC.txt", "NA\x8BVE_~1.TXT"}}},
+      // Trailing periods are dropped; a name left the same as another one is a newcomer to it.
+      {{"trail.", "...", "foo", "foo."}, {{"trail.", "TRAIL"}, {"...", "_~1"}, {"foo", "FOO"}, {"foo.", "FOO~1"}}},
+      // A look-alike of a CP437 glyph is not that glyph (Greek beta is not the sharp s).
+      {{"\xCE\xB2.txt"}, {{"\xCE\xB2.txt", "_~1.TXT"}}},
       // Names differing only in case: the byte-smallest keeps the plain name.
       {{"readme.txt", "README.TXT", "ReadMe.txt"},
        {{"README.TXT", "README.TXT"}, {"ReadMe.txt", "README~1.TXT"}, {"readme.txt", "README~2.TXT"}}},
@@ -103,6 +112,76 @@ TEST(DosNames, HostNamesGetVfatStyleAliases) {
        {{"README~1.TXT", "README~1.TXT"}, {"README.TXT", "README.TXT"}, {"readme.txt", "README~2.TXT"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Aliases(c.hostNames), c.expected) << c.hostNames.front();
+}
+
+// A folder's aliases through changes of its content, what each listing must remember carried
+// to the next one, as the alias memory carries it.
+class FolderHistory {
+ public:
+  std::map<std::string, std::string> List(const std::vector<std::string>& hostNames) {
+    platform::dosnames::RememberedAliases remembered;
+    for (const auto& [host, dos] : memory_) remembered.emplace(host, dos);
+    platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
+    if (names.changed) memory_ = std::move(names.remember);
+    std::map<std::string, std::string> byHost;
+    for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = names.dosNames[i];
+    return byHost;
+  }
+  std::size_t remembered() const { return memory_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> memory_;
+};
+
+TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
+  struct Step {
+    std::vector<std::string> hostNames;
+    std::map<std::string, std::string> expected;
+  };
+  const std::vector<std::vector<Step>> histories = {
+      {{{"report number one.txt", "report number two.txt"},
+        {{"report number one.txt", "REPORT~1.TXT"}, {"report number two.txt", "REPORT~2.TXT"}}},
+       // By itself "report number a.txt" would sort first and take ~1.
+       {{"report number one.txt", "report number two.txt", "report number a.txt"},
+        {{"report number one.txt", "REPORT~1.TXT"}, {"report number two.txt", "REPORT~2.TXT"},
+         {"report number a.txt", "REPORT~3.TXT"}}},
+       {{"report number two.txt", "report number a.txt"},
+        {{"report number two.txt", "REPORT~2.TXT"}, {"report number a.txt", "REPORT~3.TXT"}}},
+       // A freed alias goes to the next newcomer.
+       {{"report number two.txt", "report number a.txt", "report number b.txt"},
+        {{"report number two.txt", "REPORT~2.TXT"}, {"report number a.txt", "REPORT~3.TXT"},
+         {"report number b.txt", "REPORT~1.TXT"}}}},
+      {{{"README.TXT", "readme.txt"}, {{"README.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}}},
+       // The plain name is free now, but readme.txt keeps what it was shown as.
+       {{"readme.txt"}, {{"readme.txt", "README~1.TXT"}}},
+       {{"readme.txt", "README.TXT"}, {{"readme.txt", "README~1.TXT"}, {"README.TXT", "README.TXT"}}}},
+      // An alias in force beats a newcomer whose host name is that alias.
+      {{{"long name.txt"}, {{"long name.txt", "LONGNA~1.TXT"}}},
+       {{"long name.txt", "LONGNA~1.TXT"}, {{"long name.txt", "LONGNA~1.TXT"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}}},
+       {{"LONGNA~1.TXT"}, {{"LONGNA~1.TXT", "LONGNA~2.TXT"}}}},
+      // The winner of a plain name two host names claimed keeps it against a byte-smaller newcomer.
+      {{{"rEADME.TXT", "readme.txt"}, {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}}},
+       {{"rEADME.TXT", "readme.txt", "README.TXT"},
+        {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}, {"README.TXT", "README~2.TXT"}}}},
+  };
+  for (const std::vector<Step>& history : histories) {
+    FolderHistory folder;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+      EXPECT_EQ(folder.List(history[i].hostNames), history[i].expected)
+          << history.front().hostNames.front() << ", step " << i;
+    }
+  }
+}
+
+TEST(DosNames, OnlyNamesThatNeededAChoiceAreRemembered) {
+  FolderHistory folder;
+  folder.List({"a.txt", "B.TXT", "caf\xC3\xA9.txt", "trail."});
+  EXPECT_EQ(folder.remembered(), 0u);
+  folder.List({"a.txt", "long name.txt", "A.TXT"});
+  EXPECT_EQ(folder.remembered(), 3u);  // the ~1, and both claims of A.TXT
+  // Everything that needed a choice is gone: nothing is left to remember.
+  folder.List({"b.txt"});
+  EXPECT_EQ(folder.remembered(), 0u);
 }
 
 TEST(DosNames, ManySimilarNamesStayUniqueAndShort) {

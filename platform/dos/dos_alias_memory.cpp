@@ -1,0 +1,274 @@
+// The alias memory (see dos_alias_memory.h). A memory file is
+//   "LUMAVEX-ALIASES 1" NUL  resolved-folder-path NUL  { dos-name NUL host-name NUL }
+// with the pairs in byte order of the host names; neither kind of name can hold a NUL.
+#include "platform/dos/dos_alias_memory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kHeader{"LUMAVEX-ALIASES 1\0", 18};
+
+// The memory file of a folder: FNV-1a of its resolved path, which the file also holds.
+std::string MemoryName(const std::string& key) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+  return name;
+}
+
+std::optional<std::string> Resolved(const std::string& folder) {
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real) == nullptr) return std::nullopt;
+  return std::string(real);
+}
+
+// The resolved path a memory file names, from its first bytes.
+std::optional<std::string_view> KeyOf(std::string_view bytes) {
+  if (bytes.substr(0, kHeader.size()) != kHeader) return std::nullopt;
+  bytes.remove_prefix(kHeader.size());
+  const std::size_t end = bytes.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  return bytes.substr(0, end);
+}
+
+// Up to `limit` bytes from the start of a file.
+bool ReadAll(int fd, std::string& bytes, std::size_t limit) {
+  bytes.resize(limit);
+  std::size_t have = 0;
+  while (have < limit) {
+    const ssize_t got = ::read(fd, bytes.data() + have, limit - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// Each missing folder of a path, made private to the user.
+bool MakeFolders(const std::string& path) {
+  for (std::size_t cut = path.find('/', 1);; cut = path.find('/', cut + 1)) {
+    const std::string part = path.substr(0, cut);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (cut == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The one lock of a state folder's memory, held while it lives.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& memoryFolder) {
+    if (!MakeFolders(memoryFolder)) return;
+    fd_ = ::open((memoryFolder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+RememberedFolder::RememberedFolder(std::string key, std::string path, std::string bytes)
+    : key_(std::move(key)), path_(std::move(path)), bytes_(std::move(bytes)) {
+  if (bytes_.empty()) return;  // no memory yet
+  const std::optional<std::string_view> named = KeyOf(bytes_);
+  usable_ = named.has_value() && *named == key_;
+  if (!usable_) return;
+  std::string_view rest = std::string_view(bytes_).substr(kHeader.size() + named->size() + 1);
+  byHost_.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0')) / 2);
+  while (!rest.empty()) {
+    const std::size_t dosEnd = rest.find('\0');
+    const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);
+    if (hostEnd == std::string_view::npos || dosEnd == 0 || hostEnd == dosEnd + 1) {
+      usable_ = false;  // not a file this layer wrote: leave it alone
+      byHost_.clear();
+      return;
+    }
+    const std::string_view dosName = rest.substr(0, dosEnd);
+    const std::string_view hostName = rest.substr(dosEnd + 1, hostEnd - dosEnd - 1);
+    if (!byDos_.contains(dosName) && byHost_.emplace(hostName, dosName).second) byDos_.emplace(dosName, hostName);
+    rest.remove_prefix(hostEnd + 1);
+  }
+}
+
+std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
+  const auto it = byDos_.find(dosName);
+  if (it == byDos_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
+  const auto it = byHost_.find(hostName);
+  if (it == byHost_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string RememberedFolder::Encode(const std::string& key, std::vector<std::pair<std::string, std::string>> remember) {
+  std::sort(remember.begin(), remember.end());
+  std::size_t size = kHeader.size() + key.size() + 1;
+  for (const auto& [host, dos] : remember) size += host.size() + dos.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes.append(kHeader);
+  bytes.append(key).push_back('\0');
+  for (const auto& [host, dos] : remember) {
+    bytes.append(dos).push_back('\0');
+    bytes.append(host).push_back('\0');
+  }
+  return bytes;
+}
+
+AliasMemory::AliasMemory(std::string stateFolder) : stateFolder_(std::move(stateFolder)) {
+  while (stateFolder_.size() > 1 && stateFolder_.back() == '/') stateFolder_.pop_back();
+}
+
+AliasMemory::~AliasMemory() = default;
+
+std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& hostFolder) {
+  static const auto kNothing = std::make_shared<const RememberedFolder>();
+  static const auto kUnreadable = std::make_shared<const RememberedFolder>("", "", "?");
+  if (stateFolder_.empty()) return kNothing;
+  std::optional<std::string> key = Resolved(hostFolder);
+  if (!key) return kUnreadable;
+  std::string path = MemoryFolder() + "/" + MemoryName(*key);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    cache_.erase(path);
+    // No memory file, or no state folder to hold one: nothing remembered.
+    if (errno == ENOENT || errno == ENOTDIR) return std::make_shared<const RememberedFolder>(*key, path, "");
+    return kUnreadable;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return kUnreadable;
+  }
+  // A memory is only ever replaced whole, by a new file: the same file unchanged is the
+  // same memory.
+  if (const auto it = cache_.find(path); it != cache_.end()) {
+    const Cached& c = it->second;
+    if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+        c.modified.tv_sec == st.st_mtim.tv_sec && c.modified.tv_nsec == st.st_mtim.tv_nsec &&
+        c.folder->key() == *key) {
+      ::close(fd);
+      return c.folder;
+    }
+  }
+  std::string bytes;
+  const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size) + 1);
+  ::close(fd);
+  if (!read) return kUnreadable;
+  if (bytes.empty()) bytes.assign(1, '?');  // an empty file is no memory of ours
+  auto folder = std::make_shared<const RememberedFolder>(std::move(*key), path, std::move(bytes));
+  if (cache_.size() >= 8) cache_.clear();
+  cache_[std::move(path)] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, folder};
+  return folder;
+}
+
+std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames) {
+  std::shared_ptr<const RememberedFolder> folder = Recall(hostFolder);
+  if (!folder->usable()) return dosnames::AssignShortNames(hostNames);
+  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->byHost());
+  if (!names.changed || stateFolder_.empty()) return std::move(names.dosNames);
+  const WriteLock lock(MemoryFolder());
+  if (!lock.held()) return std::move(names.dosNames);
+  // Another process may have chosen since the first reading: choose again over its choice.
+  const std::shared_ptr<const RememberedFolder> fresh = Recall(hostFolder);
+  if (fresh != folder && !fresh->SameAs(*folder)) {
+    if (!fresh->usable()) return dosnames::AssignShortNames(hostNames);
+    names = dosnames::AssignShortNames(hostNames, fresh->byHost());
+    if (!names.changed) return std::move(names.dosNames);
+  }
+  Save(*fresh, std::move(names.remember));
+  return std::move(names.dosNames);
+}
+
+bool AliasMemory::Save(const RememberedFolder& folder, std::vector<std::pair<std::string, std::string>> remember) {
+  if (!prunedGoneFolders_) {
+    prunedGoneFolders_ = true;
+    ForgetGoneFolders(folder.path());
+  }
+  cache_.erase(folder.path());
+  if (remember.empty()) return ::unlink(folder.path().c_str()) == 0 || errno == ENOENT;
+  const std::string bytes = RememberedFolder::Encode(folder.key(), std::move(remember));
+  const std::string temporary = MemoryFolder() + "/.new-" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), folder.path().c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Memory files of folders that no longer exist go; a file this layer did not write stays.
+void AliasMemory::ForgetGoneFolders(const std::string& keep) {
+  const std::string memoryFolder = MemoryFolder();
+  DIR* dir = ::opendir(memoryFolder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // ".", "..", the lock, files being written
+    const std::string path = memoryFolder + "/" + entry->d_name;
+    if (path == keep) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    std::string head;
+    const bool read = ReadAll(fd, head, kHeader.size() + PATH_MAX + 1);
+    ::close(fd);
+    const std::optional<std::string_view> key = read ? KeyOf(head) : std::nullopt;
+    if (!key) continue;
+    struct stat st;
+    if (::stat(std::string(*key).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace platform
