@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -197,6 +199,22 @@ VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   emulator_->master = master_;
+  const bool stateGiven = std::any_of(options.env.begin(), options.env.end(),
+                                      [](const auto& var) { return var.first == "LUMAVEX_STATE"; });
+  if (!stateGiven) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumavex-state-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary state folder: " << std::strerror(errno);
+      status_ = -1;
+      return;
+    }
+    stateFolder_ = pattern;
+    // The program's own, also when it runs as another user.
+    if (options.user && chown(stateFolder_.c_str(), options.user->first, options.user->second) != 0) {
+      ADD_FAILURE() << "state folder for the user: " << std::strerror(errno);
+    }
+    options.env.emplace_back("LUMAVEX_STATE", stateFolder_);
+  }
 
   std::vector<std::string> argvText = {program};
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -241,6 +259,8 @@ VTermTerminal::~VTermTerminal() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  std::error_code ignored;
+  if (!stateFolder_.empty()) std::filesystem::remove_all(stateFolder_, ignored);
 }
 
 void VTermTerminal::Send(std::string_view bytes) {

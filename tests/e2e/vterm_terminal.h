@@ -61,7 +61,8 @@ struct TerminalOptions {
   int cols = 80;
   std::string cwd;  // empty: the test's own
   // Set in the program's environment over the test's own. Unless given here, TERM is
-  // xterm-256color and LC_ALL C.UTF-8; LINES and COLUMNS are always removed.
+  // xterm-256color, LC_ALL C.UTF-8 and LUMAVEX_STATE a new folder of this terminal's own
+  // (removed with it), never the real home's; LINES and COLUMNS are always removed.
   std::vector<std::pair<std::string, std::string>> env;
   // Run as this user and group instead of the test's own (the test must be root then).
   std::optional<std::pair<uid_t, gid_t>> user;
@@ -147,6 +148,7 @@ class VTermTerminal {
 
   int rows_;
   int cols_;
+  std::string stateFolder_;  // made for the program when the test gave none
   int master_ = -1;
   int slave_ = -1;  // kept open so the terminal's modes can be read after the program ends
   pid_t pid_ = -1;

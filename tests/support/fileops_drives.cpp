@@ -38,6 +38,7 @@ FileopsDrives::FileopsDrives() : previousDirectory_(fs::current_path()) {
   settings.dos.driveFolders['D' - 'A'] = (root_ / "d").string();
   settings.dos.driveFolders['E' - 'A'] = (root_ / "c" / "SAME").string();
   settings.dos.lpt1 = (root_ / "lpt1.prn").string();
+  settings.dos.stateFolder = (root_ / "state").string();
   settings.mouse = false;
   settings.sound = false;
   pc_ = std::make_unique<platform::Machine>(console, std::move(settings));

@@ -21,6 +21,7 @@ FormsMachine::FormsMachine(std::string_view moreDrives) : previousDirectory_(fs:
     settings.dos.driveFolders[static_cast<std::size_t>(letter - 'A')] = DriveFolder(letter).string();
   }
   settings.dos.lpt1 = (base_ / "lpt1.prn").string();
+  settings.dos.stateFolder = (base_ / "state").string();
   settings.mouse = true;
   settings.sound = true;
   pc_ = std::make_unique<platform::Machine>(console, std::move(settings));

@@ -25,6 +25,7 @@ TempDrives::TempDrives(std::initializer_list<char> letters)
     settings_.driveFolders[static_cast<std::size_t>(letter - 'A')] = drive;
   }
   settings_.lpt1 = printerFile();
+  settings_.stateFolder = stateFolder();
 }
 
 TempDrives::~TempDrives() {

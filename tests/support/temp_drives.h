@@ -21,12 +21,15 @@ class TempDrives {
   TempDrives(const TempDrives&) = delete;
   TempDrives& operator=(const TempDrives&) = delete;
 
-  // Drive folders for the letters given, no other drive; LPT1 = printerFile().
+  // Drive folders for the letters given, no other drive; LPT1 = printerFile(); the state
+  // folder stateFolder().
   platform::DosSettings settings() const { return settings_; }
   std::string folder(char letter) const;
   // A host path inside a drive's folder: relative uses '/' and host names as they are.
   std::string Path(char letter, std::string_view relative) const;
   std::string printerFile() const { return root_ + "/lpt1.prn"; }
+  // The alias memory's folder, beside the drives (made when first written).
+  std::string stateFolder() const { return root_ + "/state"; }
   // A folder beside the drives that belongs to no drive.
   std::string outside() const { return root_ + "/outside"; }
 
