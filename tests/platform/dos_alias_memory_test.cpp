@@ -1,0 +1,213 @@
+// The alias memory as the DOS layer uses it: aliases that stay with their host files while
+// other programs add and remove files, names that resolve through the same memory, one
+// memory for every spelling of a folder and every process, pruned of what is gone, and a
+// state folder that cannot be written costing nothing but the memory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "support/error_of.h"
+#include "support/temp_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Dos;
+using platform::OpenMode;
+using testing_support::ErrorOf;
+using testing_support::TempDrives;
+
+// DOS name -> host name of a folder's files.
+std::map<std::string, std::string> Aliases(const Dos& dos, std::string_view folder = "C:\\") {
+  std::map<std::string, std::string> names;
+  for (const platform::DirEntry& e : dos.List(folder, "*.*", platform::attr::kHidden)) names[e.dosName] = e.hostName;
+  return names;
+}
+
+std::string FirstLine(Dos& dos, std::string_view name) {
+  dos.Open(name, OpenMode::Input, 1);
+  std::string line = dos.LineInput(1);
+  dos.Close(1);
+  return line;
+}
+
+std::size_t MemoryFiles(const std::string& stateFolder) {
+  std::size_t count = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(stateFolder + "/aliases", ignored)) {
+    if (entry.path().filename().string().front() != '.') ++count;
+  }
+  return count;
+}
+
+TEST(AliasMemory, NamesOnScreenKeepNamingTheirFilesWhileTheFolderChanges) {
+  TempDrives drives;
+  drives.Write('C', "report number one.txt", "ONE");
+  drives.Write('C', "report number two.txt", "TWO");
+  Dos dos(drives.settings());
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number one.txt"},
+                                                              {"REPORT~2.TXT", "report number two.txt"}}));
+  // Another program adds a file that sorts first; the names shown before still mean their files,
+  // read before any new listing and after it.
+  drives.Write('C', "report number a.txt", "A");
+  EXPECT_EQ(FirstLine(dos, "report~2.txt"), "TWO");
+  EXPECT_EQ(FirstLine(dos, "C:\\REPORT~1.TXT"), "ONE");
+  EXPECT_EQ(FirstLine(dos, "REPORT~3.TXT"), "A");
+  dos.Kill("REPORT~2.TXT");
+  EXPECT_TRUE(drives.Exists('C', "report number one.txt"));
+  EXPECT_FALSE(drives.Exists('C', "report number two.txt"));
+
+  // A host name that is literally an alias in force gets another one.
+  drives.Write('C', "REPORT~1.TXT", "LITERAL");
+  EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "ONE");
+  EXPECT_EQ(Aliases(dos)["REPORT~2.TXT"], "REPORT~1.TXT");
+  EXPECT_EQ(FirstLine(dos, "REPORT~2.TXT"), "LITERAL");
+}
+
+TEST(AliasMemory, AStaleNameOfADeletedFileIsNotFoundRatherThanItsNamesake) {
+  TempDrives drives;
+  drives.Write('C', "README.TXT", "UPPER");
+  drives.Write('C', "readme.txt", "lower");
+  Dos dos(drives.settings());
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"README.TXT", "README.TXT"}, {"README~1.TXT", "readme.txt"}}));
+  dos.Kill("README.TXT");
+  EXPECT_EQ(ErrorOf([&] { dos.Open("README.TXT", OpenMode::Input, 1); }), 53);
+  EXPECT_EQ(ErrorOf([&] { dos.Kill("readme.txt"); }), 53);
+  EXPECT_EQ(dos.FindNormalFile("README.TXT"), "");
+  EXPECT_EQ(FirstLine(dos, "README~1.TXT"), "lower");
+  EXPECT_TRUE(dos.SameFile("README~1.TXT", "C:\\README~1.TXT"));
+  EXPECT_FALSE(dos.SameFile("README.TXT", "README~1.TXT"));
+  // A new file of the plain name takes it; the old one keeps its alias.
+  dos.Open("readme.txt", OpenMode::Output, 1);
+  dos.Close(1);
+  EXPECT_TRUE(drives.Exists('C', "README.TXT"));
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"README.TXT", "README.TXT"}, {"README~1.TXT", "readme.txt"}}));
+}
+
+TEST(AliasMemory, EverySpellingOfAFolderSharesOneMemory) {
+  TempDrives drives({'C', 'D'});
+  drives.MakeFolder('C', "Project Files");
+  drives.Write('C', "Project Files/long name one.txt", "1");
+  fs::remove(drives.folder('D'));
+  fs::create_directory_symlink(drives.Path('C', "Project Files"), drives.folder('D'));
+  Dos first(drives.settings());
+  EXPECT_EQ(Aliases(first, "C:\\PROJEC~1"), (std::map<std::string, std::string>{{"LONGNA~1.TXT", "long name one.txt"}}));
+  drives.Write('C', "Project Files/long name a.txt", "A");
+  Dos second(drives.settings());
+  EXPECT_EQ(Aliases(second, "D:\\"), (std::map<std::string, std::string>{{"LONGNA~1.TXT", "long name one.txt"},
+                                                                         {"LONGNA~2.TXT", "long name a.txt"}}));
+  EXPECT_EQ(FirstLine(first, "C:\\projec~1\\LONGNA~2.TXT"), "A");
+}
+
+// Two processes, each with its own Dos, add files to one folder and list it in turns that
+// overlap: every host name is seen with one alias, and every alias with one host name.
+TEST(AliasMemory, TwoProcessesSeeTheSameAliasesAtEveryMoment) {
+  TempDrives drives;
+  drives.Write('C', "shared name.txt", "first");
+  Aliases(Dos(drives.settings()));
+  const std::string seenByChild = drives.outside() + "/child";
+  const auto work = [&](const std::string& who, std::multimap<std::string, std::string>* seen) {
+    Dos dos(drives.settings());
+    for (int i = 0; i < 40; ++i) {
+      drives.Write('C', "shared name " + who + std::to_string(i) + ".txt", who);
+      for (const auto& [dosName, hostName] : Aliases(dos)) seen->emplace(hostName, dosName);
+    }
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::multimap<std::string, std::string> seen;
+    work("c", &seen);
+    std::ofstream out(seenByChild);
+    for (const auto& [host, dos] : seen) out << host << '\n' << dos << '\n';
+    ::_exit(out ? 0 : 1);
+  }
+  std::multimap<std::string, std::string> seen;
+  work("p", &seen);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(seenByChild);
+  for (std::string host, dos; std::getline(in, host) && std::getline(in, dos);) seen.emplace(host, dos);
+
+  std::map<std::string, std::string> aliasOf;
+  std::map<std::string, std::string> hostOf;
+  for (const auto& [host, dos] : seen) {
+    EXPECT_EQ(aliasOf.try_emplace(host, dos).first->second, dos) << host;
+    EXPECT_EQ(hostOf.try_emplace(dos, host).first->second, host) << dos;
+  }
+  EXPECT_EQ(aliasOf.size(), 81u);
+  EXPECT_EQ(aliasOf["shared name.txt"], "SHARED~1.TXT");
+}
+
+TEST(AliasMemory, WhatIsGoneIsForgotten) {
+  TempDrives drives;
+  drives.MakeFolder('C', "old");
+  drives.Write('C', "old/a long name.txt", "x");
+  drives.Write('C', "one long name.txt", "x");
+  const std::string state = drives.stateFolder();
+  {
+    Dos dos(drives.settings());
+    Aliases(dos, "C:\\OLD");
+    Aliases(dos);
+    EXPECT_EQ(MemoryFiles(state), 2u);
+    // A folder where nothing needed a choice has no memory file.
+    drives.MakeFolder('C', "plain");
+    drives.Write('C', "plain/readme.txt", "x");
+    Aliases(dos, "C:\\PLAIN");
+    EXPECT_EQ(MemoryFiles(state), 2u);
+    // Its last remembered file gone, the folder's memory goes.
+    fs::remove(drives.Path('C', "old/a long name.txt"));
+    Aliases(dos, "C:\\OLD");
+    EXPECT_EQ(MemoryFiles(state), 1u);
+  }
+  drives.Write('C', "old/another long name.txt", "x");
+  {
+    Dos dos(drives.settings());
+    Aliases(dos, "C:\\OLD");
+    EXPECT_EQ(MemoryFiles(state), 2u);
+  }
+  // A folder that is gone loses its memory the next time a memory is written.
+  fs::remove_all(drives.Path('C', "old"));
+  drives.Write('C', "two long name.txt", "x");
+  Dos dos(drives.settings());
+  Aliases(dos);
+  EXPECT_EQ(MemoryFiles(state), 1u);
+}
+
+TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
+  TempDrives drives;
+  TempDrives::WriteHostFile(drives.outside() + "/file", "not a folder");
+  platform::DosSettings settings = drives.settings();
+  settings.stateFolder = drives.outside() + "/file/state";
+  drives.Write('C', "report number one.txt", "ONE");
+  drives.Write('C', "report number two.txt", "TWO");
+  Dos dos(settings);
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number one.txt"},
+                                                              {"REPORT~2.TXT", "report number two.txt"}}));
+  EXPECT_EQ(FirstLine(dos, "REPORT~2.TXT"), "TWO");
+  dos.Rename("REPORT~2.TXT", "TWO.TXT");
+  EXPECT_TRUE(drives.Exists('C', "TWO.TXT"));
+  EXPECT_EQ(TempDrives::ReadHostFile(drives.outside() + "/file"), "not a folder");
+}
+
+TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
+  TempDrives drives;
+  drives.Write('C', "old.txt", "x");
+  drives.Write('C', "caf\xC3\xA9.txt", "cafe");
+  Dos dos(drives.settings());
+  EXPECT_EQ(FirstLine(dos, "CAF\x82.TXT"), "cafe");  // typed small, listed capital: one name
+  dos.Rename("OLD.TXT", "\x81" "ber.txt");
+  EXPECT_TRUE(drives.Exists('C', "\xC3\x9C" "BER.TXT"));
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"CAF\x90.TXT", "caf\xC3\xA9.txt"},
+                                                              {"\x9A" "BER.TXT", "\xC3\x9C" "BER.TXT"}}));
+  EXPECT_EQ(MemoryFiles(drives.stateFolder()), 0u);
+}
+
+}  // namespace
