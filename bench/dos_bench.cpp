@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Drive C on a fixture folder of $WORK/dos, or nothing when it was not made.
+// Drive C on a fixture folder of $WORK/dos, the alias memory in $WORK/dos/state, or nothing
+// when the folder was not made.
 std::optional<platform::DosSettings> DriveOn(const char* folder) {
   const char* work = std::getenv("WORK");
   if (work == nullptr || *work == '\0') return std::nullopt;
@@ -23,6 +24,7 @@ std::optional<platform::DosSettings> DriveOn(const char* folder) {
   if (!fs::is_directory(path)) return std::nullopt;
   platform::DosSettings settings;
   settings.driveFolders['C' - 'A'] = path.string();
+  settings.stateFolder = (fs::path(work) / "dos" / "state").string();
   return settings;
 }
 
@@ -44,6 +46,8 @@ void BM_DosLineScan(benchmark::State& state) {
 }
 BENCHMARK(BM_DosLineScan)->Unit(benchmark::kMillisecond);
 
+// The listing as a user meets it after the first: the aliases of the long names come from the
+// folder's memory (the first listing writes it).
 void BM_DosListFolder(benchmark::State& state) {
   const auto settings = DriveOn("list");
   if (!settings) return state.SkipWithError("no $WORK/dos/list (bench/cases/dos.sh makes it)");
