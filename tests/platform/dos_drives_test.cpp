@@ -141,7 +141,8 @@ class Environment : public ::testing::Test {
  protected:
   static constexpr const char* kNames[] = {"LUMAVEX_DRIVE_A", "LUMAVEX_DRIVE_C", "LUMAVEX_DRIVE_D",
                                            "LUMAVEX_DRIVE_Z", "LUMAVEX_LPT1",    "XDG_DATA_HOME",
-                                           "HOME",            "LUMAVEX_LPT1_TIMEOUT"};
+                                           "LUMAVEX_STATE",   "XDG_STATE_HOME",  "HOME",
+                                           "LUMAVEX_LPT1_TIMEOUT"};
   Environment() {
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
@@ -170,6 +171,7 @@ TEST_F(Environment, DefaultsAndOverrides) {
   EXPECT_EQ(s.driveFolders['Z' - 'A'], "/");
   EXPECT_EQ(s.driveFolders['A' - 'A'], "");
   EXPECT_EQ(s.lpt1, "/home/u/.local/share/lumavex/drive_c/lpt1.prn");
+  EXPECT_EQ(s.stateFolder, "/home/u/.local/state/lumavex");
 
   ::setenv("XDG_DATA_HOME", "/data", 1);
   ::setenv("LUMAVEX_DRIVE_A", "/floppy", 1);
@@ -180,6 +182,11 @@ TEST_F(Environment, DefaultsAndOverrides) {
   EXPECT_EQ(s.driveFolders['A' - 'A'], "/floppy");
   EXPECT_EQ(s.driveFolders['Z' - 'A'], "");
   EXPECT_EQ(s.lpt1, "|lp");
+  EXPECT_EQ(s.stateFolder, "/home/u/.local/state/lumavex");
+  ::setenv("XDG_STATE_HOME", "/state", 1);
+  EXPECT_EQ(platform::DosSettings::FromEnvironment().stateFolder, "/state/lumavex");
+  ::setenv("LUMAVEX_STATE", "/mine", 1);
+  EXPECT_EQ(platform::DosSettings::FromEnvironment().stateFolder, "/mine");
 
   ::setenv("LUMAVEX_DRIVE_C", "/c", 1);
   ::unsetenv("LUMAVEX_LPT1");
