@@ -1,6 +1,8 @@
 // The alias memory (see dos_alias_memory.h). A memory file is
-//   "LUMAVEX-ALIASES 1" NUL  resolved-folder-path NUL  { dos-name NUL host-name NUL }
-// with the pairs in byte order of the host names; neither kind of name can hold a NUL.
+//   "LUMAVEX-ALIASES 1" NUL  stamp  resolved-folder-path NUL  { dos-name NUL host-name NUL }
+// with the pairs in byte order of the host names (neither kind of name can hold a NUL); the
+// stamp, 32 hex digits new with every file written, tells a reader whether the file it
+// read before is still the one there, where a reused inode and a coarse clock could not.
 #include "platform/dos/dos_alias_memory.h"
 
 #include <dirent.h>
@@ -20,6 +22,23 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kHeader{"LUMAVEX-ALIASES 1\0", 18};
+constexpr std::size_t kStampSize = 32;
+constexpr std::size_t kHeadSize = kHeader.size() + kStampSize;
+
+// Unique among the files any process writes: the writer, the time, and a count.
+std::string NewStamp() {
+  static std::uint32_t count = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto hex = [](std::uint64_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+  };
+  const std::uint64_t nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  return hex(static_cast<std::uint32_t>(::getpid()), 8) + hex(nanoseconds, 16) + hex(++count, 8);
+}
 
 // The memory file of a folder: FNV-1a of its resolved path, which the file also holds.
 std::string MemoryName(const std::string& key) {
@@ -42,8 +61,8 @@ std::optional<std::string> Resolved(const std::string& folder) {
 
 // The resolved path a memory file names, from its first bytes.
 std::optional<std::string_view> KeyOf(std::string_view bytes) {
-  if (bytes.substr(0, kHeader.size()) != kHeader) return std::nullopt;
-  bytes.remove_prefix(kHeader.size());
+  if (bytes.size() < kHeadSize || bytes.substr(0, kHeader.size()) != kHeader) return std::nullopt;
+  bytes.remove_prefix(kHeadSize);
   const std::size_t end = bytes.find('\0');
   if (end == std::string_view::npos) return std::nullopt;
   return bytes.substr(0, end);
@@ -119,7 +138,7 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
   const std::optional<std::string_view> named = KeyOf(bytes_);
   usable_ = named.has_value() && *named == key_;
   if (!usable_) return;
-  std::string_view rest = std::string_view(bytes_).substr(kHeader.size() + named->size() + 1);
+  std::string_view rest = std::string_view(bytes_).substr(kHeadSize + named->size() + 1);
   byHost_.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0')) / 2);
   while (!rest.empty()) {
     const std::size_t dosEnd = rest.find('\0');
@@ -136,6 +155,8 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
   }
 }
 
+std::string_view RememberedFolder::head() const { return std::string_view(bytes_).substr(0, kHeadSize); }
+
 std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
   const auto it = byDos_.find(dosName);
   if (it == byDos_.end()) return std::nullopt;
@@ -150,11 +171,12 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
 
 std::string RememberedFolder::Encode(const std::string& key, std::vector<std::pair<std::string, std::string>> remember) {
   std::sort(remember.begin(), remember.end());
-  std::size_t size = kHeader.size() + key.size() + 1;
+  std::size_t size = kHeadSize + key.size() + 1;
   for (const auto& [host, dos] : remember) size += host.size() + dos.size() + 2;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(kHeader);
+  bytes.append(NewStamp());
   bytes.append(key).push_back('\0');
   for (const auto& [host, dos] : remember) {
     bytes.append(dos).push_back('\0');
@@ -188,13 +210,14 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
     ::close(fd);
     return kUnreadable;
   }
-  // A memory is only ever replaced whole, by a new file: the same file unchanged is the
-  // same memory.
+  // A memory is only ever replaced whole, by a new file with a new stamp: the same stamp
+  // is the same memory.
   if (const auto it = cache_.find(path); it != cache_.end()) {
     const Cached& c = it->second;
-    if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
-        c.modified.tv_sec == st.st_mtim.tv_sec && c.modified.tv_nsec == st.st_mtim.tv_nsec &&
-        c.folder->key() == *key) {
+    char head[kHeadSize];
+    if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size && c.folder->key() == *key &&
+        ::pread(fd, head, kHeadSize, 0) == static_cast<ssize_t>(kHeadSize) &&
+        c.folder->head() == std::string_view(head, kHeadSize)) {
       ::close(fd);
       return c.folder;
     }
@@ -206,7 +229,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   if (bytes.empty()) bytes.assign(1, '?');  // an empty file is no memory of ours
   auto folder = std::make_shared<const RememberedFolder>(std::move(*key), path, std::move(bytes));
   if (cache_.size() >= 8) cache_.clear();
-  cache_[std::move(path)] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, folder};
+  cache_[std::move(path)] = {st.st_dev, st.st_ino, st.st_size, folder};
   return folder;
 }
 
@@ -222,9 +245,22 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   if (fresh != folder && !fresh->SameAs(*folder)) {
     if (!fresh->usable()) return dosnames::AssignShortNames(hostNames);
     names = dosnames::AssignShortNames(hostNames, fresh->byHost());
-    if (!names.changed) return std::move(names.dosNames);
   }
-  Save(*fresh, std::move(names.remember));
+  // The listing was read before the lock: a file another process added meanwhile, and
+  // remembered, is missing from it. A remembered name is forgotten only when its file is gone.
+  std::vector<std::string> survivors;
+  for (const std::string_view host : names.forgotten) {
+    struct stat st;
+    const std::string path = (hostFolder == "/" ? "/" : hostFolder + "/") + std::string(host);
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) survivors.emplace_back(host);
+  }
+  if (!survivors.empty()) {
+    std::vector<std::string> all = hostNames;
+    all.insert(all.end(), survivors.begin(), survivors.end());
+    names = dosnames::AssignShortNames(all, fresh->byHost());
+    names.dosNames.resize(hostNames.size());
+  }
+  if (names.changed) Save(*fresh, std::move(names.remember));
   return std::move(names.dosNames);
 }
 
@@ -259,7 +295,7 @@ void AliasMemory::ForgetGoneFolders(const std::string& keep) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
     std::string head;
-    const bool read = ReadAll(fd, head, kHeader.size() + PATH_MAX + 1);
+    const bool read = ReadAll(fd, head, kHeadSize + PATH_MAX + 1);
     ::close(fd);
     const std::optional<std::string_view> key = read ? KeyOf(head) : std::nullopt;
     if (!key) continue;

@@ -9,7 +9,6 @@
 
 #include <sys/types.h>
 
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +35,8 @@ class RememberedFolder {
   // The host name a DOS name was given to, and the DOS name of a host name.
   std::optional<std::string_view> HostOf(std::string_view dosName) const;
   std::optional<std::string_view> DosNameOf(std::string_view hostName) const;
+  // The file's first bytes, its stamp included.
+  std::string_view head() const;
   bool SameAs(const RememberedFolder& other) const {
     return usable_ == other.usable_ && key_ == other.key_ && bytes_ == other.bytes_;
   }
@@ -71,7 +72,6 @@ class AliasMemory {
     dev_t device;
     ino_t inode;
     off_t size;
-    timespec modified;
     std::shared_ptr<const RememberedFolder> folder;
   };
 

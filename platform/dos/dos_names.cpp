@@ -307,7 +307,15 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     }
   }
 
-  result.changed = fixed.size() != remembered.size() || !aliased.empty() || contested;
+  if (fixed.size() != remembered.size()) {
+    std::unordered_set<std::string_view> present;
+    present.reserve(fixed.size());
+    for (std::size_t i : fixed) present.insert(hostNames[i]);
+    for (const auto& [host, dos] : remembered) {
+      if (!present.contains(host)) result.forgotten.push_back(host);
+    }
+  }
+  result.changed = !result.forgotten.empty() || !aliased.empty() || contested;
   if (result.changed) {
     const auto keep = [&](std::size_t i) { result.remember.emplace_back(hostNames[i], dosNames[i]); };
     for (std::size_t i : fixed) keep(i);

@@ -65,6 +65,8 @@ struct ShortNames {
   // BASE~N alias, and every name two host names claimed.
   std::vector<std::pair<std::string, std::string>> remember;
   bool changed = false;  // remember differs from what was remembered
+  // Remembered host names the folder no longer holds (so they are left out of remember).
+  std::vector<std::string_view> forgotten;
 };
 
 // The DOS names of a folder's host names. A remembered alias of a host name that is still

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/pc/forms.h"
 #include "platform/pc/forms_lists.h"
 #include "platform/pc/machine.h"
@@ -18,8 +19,6 @@ constexpr int kScanDown = 80;
 constexpr int kScanPgDn = 81;
 constexpr std::int64_t kDoubleClickMs = 400;
 constexpr int kWheelStep = 3;
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // DOS names are upper case, so their byte order is the order that ignores case. A name of up
 // to 16 bytes, packed big-endian into two words and padded with zeros, sorts as its bytes do;
@@ -171,12 +170,12 @@ void FileList::Key(std::string_view key) {
   }
   if (key.size() != 1 || static_cast<unsigned char>(key[0]) <= ' ') return;
   // A typed character jumps to the next name that starts with it, round the end.
-  const char wanted = Upper(key[0]);
+  const char wanted = dosnames::Upper(key[0]);
   const int n = ListCount();
   for (int step = 1; step <= n; ++step) {
     const int i = ((listIndex_ < 0 ? -1 : listIndex_) + step + n) % n;
     const std::string& name = entries_[static_cast<std::size_t>(i)];
-    if (!name.empty() && Upper(name[0]) == wanted) {
+    if (!name.empty() && name[0] == wanted) {
       Highlight(i);
       return;
     }

@@ -114,6 +114,12 @@ TEST(FileList, WithNothingHighlightedDownTakesTheFirstEntry) {
   EXPECT_EQ(w.list().FileName(), "CHERRY");
 }
 
+TEST(FileList, ATypedAccentedLetterFindsItsCapitalInTheNames) {
+  ListWindow w({"apple", "\xC3\xA9t\xC3\xA9.txt"});
+  w.Key("\x82");  // e acute as the keyboard gives it; the name holds its capital
+  EXPECT_EQ(w.list().FileName(), "\x90T\x90.TXT");
+}
+
 TEST(FileList, KeysOnAnEmptyListDoNothing) {
   ListWindow w({});
   for (const std::string& key : {kDown, kEnd, kPgDn, std::string("a")}) w.Key(key);
