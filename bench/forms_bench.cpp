@@ -24,6 +24,7 @@ std::optional<platform::MachineSettings> DriveOnList() {
   if (!fs::is_directory(path)) return std::nullopt;
   platform::MachineSettings settings;
   settings.dos.driveFolders['C' - 'A'] = path.string();
+  settings.dos.stateFolder = (fs::path(work) / "forms" / "state").string();  // the aliases' memory
   settings.sound = false;
   return settings;
 }
