@@ -197,6 +197,27 @@ TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
   EXPECT_EQ(TempDrives::ReadHostFile(drives.outside() + "/file"), "not a folder");
 }
 
+// A memory file this layer did not write (damaged, or of another folder) is never written
+// over: the folder's aliases come from its names alone.
+TEST(AliasMemory, AMemoryItCannotReadIsLeftAlone) {
+  TempDrives drives;
+  drives.Write('C', "report number one.txt", "ONE");
+  Aliases(Dos(drives.settings()));
+  ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
+  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+    if (entry.path().filename().string().front() != '.') TempDrives::WriteHostFile(entry.path().string(), "damaged");
+  }
+  drives.Write('C', "report number a.txt", "A");
+  Dos dos(drives.settings());
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number a.txt"},
+                                                              {"REPORT~2.TXT", "report number one.txt"}}));
+  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+    if (entry.path().filename().string().front() != '.') {
+      EXPECT_EQ(TempDrives::ReadHostFile(entry.path().string()), "damaged");
+    }
+  }
+}
+
 TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
   TempDrives drives;
   drives.Write('C', "old.txt", "x");
