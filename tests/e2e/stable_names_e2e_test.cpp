@@ -107,6 +107,19 @@ TEST_F(StableNames, RenameActsOnTheViewedFileAfterSiblingsCameAndWent) {
   EXPECT_EQ(ReadFile(drive_ / "report number b.txt"), "B\r\n");
 }
 
+// Typed in the terminal as UTF-8, the e acute reaches DOS as its CP437 code and the host
+// name as UTF-8 again, upper-cased; the list then shows it as typed.
+TEST_F(StableNames, AnAccentedNameTypedInRenameNamesTheHostFileWithIt) {
+  StartProgram();
+  ViewSecondReport();
+  MenuItem(5);
+  ASSERT_TRUE(t().WaitForText("Enter new filename.extension.")) << t().ScreenText();
+  t().Send("caf\xC3\xA9.txt\r");
+  ASSERT_TRUE(ListBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / "CAF\xC3\x89.TXT"), "TWO\r\n");
+  EXPECT_FALSE(fs::exists(drive_ / kTwo));
+}
+
 TEST_F(StableNames, MoveTakesTheViewedFileAfterASiblingWasAdded) {
   StartProgram();
   ViewSecondReport();
