@@ -141,6 +141,20 @@ class Dos {
   void Put(int number, std::string_view bytes);       // binary
   int Handle(int number) const;                       // the DOS handle of an open file
 
+  // --- opens that guard a file ---
+  // Binary for reading only: a missing file is 53 and is never created; a Put is 75.
+  void OpenForReading(std::string_view name, int number);
+  // Output to a new file only, as DOS's create-new: 58 when a file of that name exists (75
+  // for a folder); nothing that exists is ever emptied.
+  void CreateNew(std::string_view name, int number);
+  // A number remembers the host file (device and inode) it was last opened on, after it is
+  // closed too, until it is opened again. Whether `name` names that very file now: false
+  // when another program has renamed, replaced or deleted it, or when the number never had a
+  // host file (the printer has none).
+  bool NamesFileOpenedAs(std::string_view name, int number) const;
+  // Whether two numbers were last opened on one host file.
+  bool SameFileOpenedAs(int a, int b) const;
+
   // --- DOS calls ---
   // Interrupt 21h: AX 5700h (get, BX handle: CX time, DX date) and 5701h (set from CX, DX).
   // A failing function sets the carry flag and AX to the DOS error code; it raises nothing

@@ -150,7 +150,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
     file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->injector);
     file->fd = file->printer->fd();
     file->hostPath = state_->settings.lpt1;
-    state_->files[static_cast<std::size_t>(number)] = std::move(file);
+    state_->AddOpened(number, std::move(file));
     return;
   }
   if (name.find_first_not_of(' ') == std::string_view::npos) Raise(err::kBadFileName);
@@ -207,7 +207,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       break;
   }
-  state_->files[static_cast<std::size_t>(number)] = std::move(file);
+  state_->AddOpened(number, std::move(file));
 }
 
 void Dos::Close(int number) { state_->CloseFile(number); }

@@ -3,9 +3,8 @@
 // the file table of numbers 1 to 255, and the fault seam every host operation asks first.
 #pragma once
 
-#include <unistd.h>
-
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <map>
@@ -48,6 +47,14 @@ struct NormalFile {
   std::string hostPath;
 };
 
+// A host file's identity: the same for every name and link it has, new for a file put in
+// another's place.
+struct HostFileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const HostFileId&, const HostFileId&) = default;
+};
+
 struct OpenFile {
   OpenFile() = default;
   OpenFile(const OpenFile&) = delete;
@@ -84,6 +91,9 @@ struct Dos::State {
   mutable AliasMemory aliases;  // what a listing or a lookup reads is the shared memory
   std::array<Drive, 26> drives;
   char current = 'C';
+  // The host file each number was last opened on, kept after it is closed (none for the
+  // printer).
+  std::array<std::optional<HostFileId>, 256> openedOn;
   // Before the files, which may still flush (and ask it) when the Dos goes.
   FaultInjector* injector = nullptr;
   std::array<std::unique_ptr<OpenFile>, 256> files;
@@ -122,6 +132,8 @@ struct Dos::State {
   // The cache of the host file open on fd, shared with the numbers open on it already.
   std::shared_ptr<FileCache> CacheOf(int fd, const std::string& hostPath);
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
+  // Takes a newly opened number into the table and remembers which host file it is.
+  void AddOpened(int number, std::unique_ptr<OpenFile> file);
   void Write(OpenFile& file, std::string_view bytes);
   // An input number reads the host itself: what the file's cache holds goes there first.
   void FlushBeforeRead(OpenFile& file);
