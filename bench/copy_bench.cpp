@@ -40,7 +40,8 @@ void BM_CopyFileData1GiB(benchmark::State& state) {
     for (int run = 0; run < 3; ++run) {
       const auto start = std::chrono::steady_clock::now();
       std::filesystem::remove(folder / "OUT" / "BIG.DAT");
-      lumavex::CopyFileData(pc, "BIG.DAT", "C:\\OUT\\BIG.DAT");
+      pc.dos.OpenForReading("BIG.DAT", 1);
+      lumavex::CopyFileData(pc, 1, "C:\\OUT\\BIG.DAT");
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       best = run == 0 ? took.count() : std::min(best, took.count());
     }

@@ -1,8 +1,10 @@
 // Copy and move put the viewed file, under its own name, into the directory the user typed
 // (targetName = destination + "\" + fileName, exactly as typed). The bytes go through one
-// 4,096-byte buffer and the source's date and time follow through interrupt 21h. A target
-// that is the viewed file itself, however it was spelled, is never deleted or emptied, and
-// the source of a move is deleted only after its copy is complete.
+// 4,096-byte buffer and the source's date and time follow through interrupt 21h. The source
+// is opened first, for reading only and only while its name still means the viewer's file,
+// so a source that is gone is "File not found" before any target is asked about, deleted or
+// written. A target that is the viewed file itself, however it was spelled, is never deleted
+// or emptied, and the source of a move is deleted only after its copy is complete.
 #include "fileops/copy_move.h"
 
 #include <cstddef>
@@ -11,7 +13,8 @@
 #include <string>
 
 #include "fileops/close_quietly.h"
-#include "fileops/delete_rename.h"
+#include "fileops/marker_file.h"
+#include "fileops/viewed_file.h"
 #include "platform/base/errors.h"
 #include "platform/base/registers.h"
 
@@ -68,33 +71,61 @@ std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileN
   }
   return overwriteAnswer;
 }
+
+// The viewed file as the copy's source, on the lowest free number.
+int OpenSource(platform::Dos& dos, const std::string& fileName) {
+  const int number = dos.FreeFile();
+  dos.OpenForReading(fileName, number);
+  try {
+    RequireViewedFileOpenAs(dos, number);
+  } catch (const platform::RuntimeError&) {
+    CloseQuietly(dos, {number});
+    throw;
+  }
+  return number;
+}
+
+// The source, then the target's steps: the source stays open (as `source`) only when the
+// copy is to go ahead.
+std::optional<int> OpenSourceAndPrepareTarget(platform::Machine& pc, const std::string& fileName,
+                                              const std::string& destination, const char* verb, int& source) {
+  source = OpenSource(pc.dos, fileName);
+  std::optional<int> overwriteAnswer;
+  try {
+    overwriteAnswer = PrepareTarget(pc, fileName, destination, verb);
+  } catch (const platform::RuntimeError&) {
+    CloseQuietly(pc.dos, {source});
+    throw;
+  }
+  if (!overwriteAnswer) pc.dos.Close(source);
+  return overwriteAnswer;
+}
 }  // namespace
 
 void CopyFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
   if (destination.empty()) return;
-  if (!PrepareTarget(pc, fileName, destination, "copied")) return;
-  CopyFileData(pc, fileName, destination + "\\" + fileName);
+  int source = 0;
+  if (!OpenSourceAndPrepareTarget(pc, fileName, destination, "copied", source)) return;
+  CopyFileData(pc, source, destination + "\\" + fileName);
 }
 
 void MoveFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
   if (destination.empty()) return;
-  const std::optional<int> overwriteAnswer = PrepareTarget(pc, fileName, destination, "moved");
+  int source = 0;
+  const std::optional<int> overwriteAnswer = OpenSourceAndPrepareTarget(pc, fileName, destination, "moved", source);
   if (!overwriteAnswer) return;
-  CopyFileData(pc, fileName, destination + "\\" + fileName);
+  CopyFileData(pc, source, destination + "\\" + fileName);
   // Always a copy and a delete, never a rename: the moved file is a new directory entry.
   pc.dos.CloseAll();
+  RequireViewedFile(pc.dos, fileName);
   pc.dos.Kill(fileName);
   WriteMarkerFile(pc, *overwriteAnswer);
 }
 
-void CopyFileData(platform::Machine& pc, const std::string& sourceName, const std::string& targetName) {
+void CopyFileData(platform::Machine& pc, int source, const std::string& targetName) {
   platform::Dos& dos = pc.dos;
-  int source = 0;
   int target = 0;
   try {
-    const int sourceNumber = dos.FreeFile();
-    dos.Open(sourceName, platform::OpenMode::Binary, sourceNumber);
-    source = sourceNumber;
     const int targetNumber = dos.FreeFile();
     dos.Open(targetName, platform::OpenMode::Binary, targetNumber);
     target = targetNumber;

@@ -1,5 +1,4 @@
-// Deleting and renaming the viewed file, and the marker file "tempor.ind" that tells the
-// viewer its file is gone.
+// Deleting and renaming the viewed file.
 #pragma once
 
 #include <string>
@@ -10,6 +9,5 @@ namespace lumavex {
 
 void DeleteFile(platform::Machine& pc, const std::string& fileName);
 void RenameFile(platform::Machine& pc, const std::string& fileName, const std::string& newName);
-void WriteMarkerFile(platform::Machine& pc, int number);
 
 }  // namespace lumavex

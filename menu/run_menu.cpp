@@ -7,6 +7,7 @@
 #include "fileops/copy_move.h"
 #include "fileops/delete_rename.h"
 #include "fileops/print_file.h"
+#include "fileops/viewed_file.h"
 #include "handoff/handoff.h"
 #include "menu/draw_box.h"
 #include "menu/menu_steps.h"
@@ -77,6 +78,8 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
       }
       if (item == "Edit") {
         MouseHide(pc);
+        // The editor is to get the file shown, not another that has taken its name since.
+        RequireViewedFile(pc.dos, fileName);
         EditFile(pc, fileName, dirPath);
       }
       if (item == "Delete") {

@@ -1,17 +1,14 @@
 #include "viewer/menu_key.h"
 
+#include "fileops/marker_file.h"
 #include "menu/run_menu.h"
 
 namespace lumavex {
 
 ViewKeyEnd MenuKey(platform::Machine& pc, const std::string& fileName, const std::string& dirPath) {
   RunMenu(pc, fileName, dirPath);
-  // Any normal file of that name counts, even one that lay there before the menu opened.
-  if (!pc.dos.FindNormalFile(kMarkerFile).empty()) {
-    pc.dos.Kill(kMarkerFile);
-    return ViewKeyEnd::LeaveViewer;
-  }
-  return ViewKeyEnd::Continue;
+  // A marker left before the menu opened, by an interrupted run, counts as well.
+  return TakeMarker(pc) ? ViewKeyEnd::LeaveViewer : ViewKeyEnd::Continue;
 }
 
 }  // namespace lumavex

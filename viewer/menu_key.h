@@ -1,6 +1,6 @@
 // The viewer's menu key: the pop-up menu on the viewed file, then the marker check. An
 // operation that took the file away (delete, rename, move) has closed every file and left
-// "tempor.ind" behind; the viewer then ends at once instead of reading its file again.
+// the marker behind; the viewer then ends at once instead of reading its file again.
 #pragma once
 
 #include <string>
@@ -9,8 +9,6 @@
 #include "viewer/view_key.h"
 
 namespace lumavex {
-
-inline constexpr const char* kMarkerFile = "tempor.ind";
 
 ViewKeyEnd MenuKey(platform::Machine& pc, const std::string& fileName, const std::string& dirPath);
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,81 @@ TEST(CopyAndMove, CopyPastTheFileSizeLimitIsDiskFull) {
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(drives.ReadFile("d/README.TXT"), content.substr(0, kLimit));
   EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+}
+
+// The viewed file deleted or replaced by another program while it is shown: the source is
+// not found before any question, delete or write, so a target that exists survives, no new
+// target and no empty source appear, and a move leaves no marker.
+TEST(CopyAndMove, ASourceThatIsGoneIsNotFoundBeforeAnythingIsTouched) {
+  struct Change {
+    const char* name;
+    const char* sourceAfter;  // what C:\README.TXT holds then; nullptr: nothing is there
+  };
+  const Change changes[] = {{"deleted", nullptr}, {"replaced", "another file"}};
+  for (const bool move : {false, true}) {
+    for (const bool targetExists : {false, true}) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(move ? "move, " : "copy, ") + (targetExists ? "existing target, " : "new target, ") +
+                     change.name);
+        FileopsDrives drives;
+        View(drives, "the viewed text");
+        if (targetExists) drives.WriteFile("d/README.TXT", "the old target");
+        std::filesystem::remove(drives.Host("c/README.TXT"));
+        if (change.sourceAfter != nullptr) drives.WriteFile("c/README.TXT", change.sourceAfter);
+
+        const int error = ErrorOf([&] {
+          if (move) {
+            lumavex::MoveFile(drives.pc(), "README.TXT", "D:");
+          } else {
+            lumavex::CopyFile(drives.pc(), "README.TXT", "D:");
+          }
+        });
+
+        EXPECT_EQ(error, platform::err::kFileNotFound);
+        EXPECT_TRUE(drives.boxes.empty()) << "no overwrite question";
+        if (change.sourceAfter != nullptr) {
+          EXPECT_EQ(drives.ReadFile("c/README.TXT"), change.sourceAfter);
+        } else {
+          EXPECT_FALSE(drives.Exists("c/README.TXT")) << "no source created";
+        }
+        if (targetExists) {
+          EXPECT_EQ(drives.ReadFile("d/README.TXT"), "the old target");
+        } else {
+          EXPECT_TRUE(drives.Names("d").empty());
+        }
+        EXPECT_FALSE(drives.Exists(kMarker));
+        EXPECT_TRUE(drives.pc().dos.IsOpen(1));
+        EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
+      }
+    }
+  }
+}
+
+// A move whose source is replaced while its copy is made: the copy stays, the other file
+// under the source's name is not deleted, and no marker is written.
+TEST(MoveFile, SourceReplacedDuringTheCopyIsNotDeleted) {
+  FileopsDrives drives;
+  View(drives, Bytes(5000));
+  // The source's first read lets the change in, as another program would make it.
+  struct ReplaceOnRead : platform::FaultInjector {
+    FileopsDrives* drives;
+    bool done = false;
+    std::optional<int> Fault(platform::HostOp op, const std::string&) override {
+      if (op == platform::HostOp::ReadFile && !done) {
+        done = true;
+        drives->WriteFile("c/NEW.TMP", "another file");
+        std::filesystem::rename(drives->Host("c/NEW.TMP"), drives->Host("c/README.TXT"));
+      }
+      return std::nullopt;
+    }
+  } replace;
+  replace.drives = &drives;
+  drives.pc().dos.SetFaultInjector(&replace);
+
+  EXPECT_EQ(ErrorOf([&] { lumavex::MoveFile(drives.pc(), "README.TXT", "D:"); }), platform::err::kFileNotFound);
+  EXPECT_EQ(drives.ReadFile("d/README.TXT"), Bytes(5000));
+  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "another file");
+  EXPECT_FALSE(drives.Exists(kMarker));
 }
 
 }  // namespace

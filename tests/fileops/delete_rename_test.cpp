@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +57,7 @@ TEST(DeleteFile, ReadOnlyFileIsRefusedAndNoMarkerIsWritten) {
   FileopsDrives drives;
   drives.WriteFile("c/README.TXT", "text\r\n");
   drives.MakeReadOnly("c/README.TXT");
+  drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
   drives.AnswerYes();
   EXPECT_EQ(ErrorOf([&] { lumavex::DeleteFile(drives.pc(), "README.TXT"); }),
             platform::err::kPathFileAccessError);
@@ -117,34 +118,51 @@ TEST(RenameFile, AnEmptyNameFailsAndTheFileKeepsItsName) {
   EXPECT_EQ(drives.Names("c"), (std::vector<std::string>{"README.TXT", "SAME"}));
 }
 
-TEST(WriteMarkerFile, WritesTheNumberLineAndClosesEveryFile) {
-  for (const int number : {0, 6}) {
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", "text\r\n");
-    drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
-    lumavex::WriteMarkerFile(drives.pc(), number);
-    EXPECT_EQ(drives.ReadFile(kMarker), std::string(" ").append(std::to_string(number)).append(" \r\n"));
-    EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
-  }
-}
+// Another program renames, replaces or deletes the viewed file while it is shown: the name
+// no longer means the file the user sees, so neither operation touches anything. (The check
+// comes right before the delete or rename; a change within those few microseconds is not
+// seen.)
+TEST(DeleteAndRename, ActOnlyOnTheFileTheViewerOpened) {
+  struct Change {
+    const char* name;
+    void (*make)(const FileopsDrives&);
+  };
+  const Change changes[] = {
+      {"renamed away", [](const FileopsDrives& d) { std::filesystem::rename(d.Host("c/README.TXT"), d.Host("c/AWAY.TXT")); }},
+      {"replaced",
+       [](const FileopsDrives& d) {
+         d.WriteFile("c/NEW.TMP", "another file\r\n");
+         std::filesystem::rename(d.Host("c/NEW.TMP"), d.Host("c/README.TXT"));
+       }},
+      {"deleted", [](const FileopsDrives& d) { std::filesystem::remove(d.Host("c/README.TXT")); }},
+  };
+  for (const bool rename : {false, true}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(rename ? "rename, " : "delete, ") + change.name);
+      FileopsDrives drives;
+      drives.WriteFile("c/README.TXT", "text\r\n");
+      drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
+      change.make(drives);
+      const std::vector<std::string> before = drives.Names("c");
+      drives.AnswerYes();
 
-TEST(WriteMarkerFile, AFailedWriteLeavesNoMarker) {
-  struct Fault {
-    platform::HostOp op;
-    int hostErrno;
-    int error;
-  };
-  const Fault faults[] = {
-      {platform::HostOp::CreateFile, EACCES, platform::err::kPathFileAccessError},
-      {platform::HostOp::WriteFile, ENOSPC, platform::err::kDiskFull},
-  };
-  for (const Fault& fault : faults) {
-    SCOPED_TRACE(fault.error);
-    FileopsDrives drives;
-    drives.faults.rules.push_back({fault.op, drives.Host(kMarker).string(), fault.hostErrno});
-    EXPECT_EQ(ErrorOf([&] { lumavex::WriteMarkerFile(drives.pc(), 0); }), fault.error);
-    EXPECT_FALSE(drives.Exists(kMarker));
-    EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
+      const int error = ErrorOf([&] {
+        if (rename) {
+          lumavex::RenameFile(drives.pc(), "README.TXT", "NEW.TXT");
+        } else {
+          lumavex::DeleteFile(drives.pc(), "README.TXT");
+        }
+      });
+
+      EXPECT_EQ(error, platform::err::kFileNotFound);
+      EXPECT_EQ(drives.Names("c"), before);
+      if (drives.Exists("c/AWAY.TXT")) {
+        EXPECT_EQ(drives.ReadFile("c/AWAY.TXT"), "text\r\n");
+      }
+      if (drives.Exists("c/README.TXT")) {
+        EXPECT_EQ(drives.ReadFile("c/README.TXT"), "another file\r\n");
+      }
+    }
   }
 }
 

@@ -77,6 +77,7 @@ TEST(MenuOperations, EachItemStartsItsOperationOnTheViewedFile) {
     SCOPED_TRACE(c.name);
     MenuHarness h;
     h.WriteFile(kFile, kBytes);
+    h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);  // as the viewer keeps it
     h.WriteFile("SUB/KEEP", "");
     PushKeys(h, c.choose);
     for (const std::string& answer : c.answer) {
@@ -96,6 +97,7 @@ TEST(MenuOperations, EachItemStartsItsOperationOnTheViewedFile) {
 TEST(MenuOperations, EditHandsTheFileToTheEditorAndEndsTheProgram) {
   MenuHarness h;
   h.WriteFile(kFile, kBytes);
+  h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);
   PushKeys(h, {kDown, kEnter});
   EXPECT_THROW(lumavex::RunMenu(h.pc(), kFile, "C:\\"), HeadlessConsole::Exited);
   const std::string batch = h.ReadFile("TEXT.BAT");

@@ -58,7 +58,10 @@ int Highlighted(const platform::TextScreen& s) {
 }
 
 struct MenuFixture {
-  explicit MenuFixture(bool withMouse = true) : h(withMouse) { h.WriteFile(kFile, kBytes); }
+  explicit MenuFixture(bool withMouse = true) : h(withMouse) {
+    h.WriteFile(kFile, kBytes);
+    h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);  // as the viewer keeps it
+  }
 
   void Run() { lumavex::RunMenu(h.pc(), kFile, "C:\\"); }
   void Key(const std::string& key) { h.console.PushKey(key); }

@@ -2,9 +2,14 @@
 // when an operation has taken the file away.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/fileops_drives.h"  // HostFaults
 #include "support/screen_text.h"
 #include "support/viewer_harness.h"
 #include "viewer/view_file.h"
@@ -67,9 +72,9 @@ TEST_F(MenuKeyTest, MarkerEndsTheViewerAtOnce) {
     SCOPED_TRACE(c.name);
     ViewerHarness fresh;
     fresh.WriteFile("DOC.TXT", NumberedLines(60));
-    if (c.beforeTheMenu) fresh.WriteFile("TEMPOR.IND", "");
+    if (c.beforeTheMenu) fresh.WriteFile("TEMPOR.IND", " 0 \r\n");
     fresh.console.PushKey(K(scan::kF1));
-    if (!c.beforeTheMenu) fresh.console.PushAction([&] { fresh.WriteFile("TEMPOR.IND", ""); });
+    if (!c.beforeTheMenu) fresh.console.PushAction([&] { fresh.WriteFile("TEMPOR.IND", " 6 \r\n"); });
     // Esc closes the menu; the script ends there, so any further key read would throw.
     fresh.console.PushKey(kEscKey);
     ViewFile(fresh.pc(), "DOC.TXT", "C:\\");
@@ -82,18 +87,93 @@ TEST_F(MenuKeyTest, MarkerEndsTheViewerAtOnce) {
   }
 }
 
-TEST_F(MenuKeyTest, MarkerThatCannotBeDeletedGoesToTheTrap) {
-  h.WriteFile("TEMPOR.IND", "");
-  h.MakeReadOnly("TEMPOR.IND");
-  std::string box;
-  h.console.PushKeys({K(scan::kF1), kEscKey});
-  h.console.PushAction([&] { box = ScreenPicture(h.pc().screen); });
-  h.console.PushKey(kEnterKey);
-  ViewFile(h.pc(), "DOC.TXT", "C:\\");
+// A file or folder named TEMPOR.IND that is not a marker the viewer may take: a user's file
+// is never emptied or deleted, the page comes back after Close Menu, and a finished delete or
+// rename that could not write its marker as a file still ends the viewer without an error.
+TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsTheViewer) {
+  const std::string doc = NumberedLines(30);
+  const std::string kDelete[] = {ViewerHarness::Key(scan::kDown), ViewerHarness::Key(scan::kDown), kEnterKey, "Y"};
+  struct Case {
+    const char* name;
+    std::function<void(ViewerHarness&, testing_support::HostFaults&)> setUp;
+    std::vector<std::string> keys;  // after F1
+    bool viewerEnds;
+    std::function<void(const ViewerHarness&)> check;
+  };
+  const Case cases[] = {
+      {"a user's TEMPOR.IND, then Close Menu",
+       [](ViewerHarness& h, auto&) { h.WriteFile("TEMPOR.IND", "my own notes\r\n"); }, {kEscKey}, false,
+       [&](const ViewerHarness& h) {
+         EXPECT_EQ(h.ReadFile("TEMPOR.IND"), "my own notes\r\n");
+         EXPECT_EQ(h.ReadFile("DOC.TXT"), doc);
+       }},
+      {"the viewed file renamed to tempor.ind", [](ViewerHarness&, auto&) {},
+       {ViewerHarness::Key(scan::kUp), ViewerHarness::Key(scan::kUp), kEnterKey, "t", "e", "m", "p", "o", "r", ".",
+        "i", "n", "d", kEnterKey},
+       true,
+       [&](const ViewerHarness& h) {
+         EXPECT_EQ(h.ReadFile("TEMPOR.IND"), doc);
+         EXPECT_FALSE(h.Exists("DOC.TXT"));
+       }},
+      {"a folder named TEMPOR.IND, then Delete",
+       [](ViewerHarness& h, auto&) {
+         std::filesystem::create_directory(h.driveC() / "TEMPOR.IND");
+         h.WriteFile("TEMPOR.IND/KEEP", "k");
+       },
+       {std::begin(kDelete), std::end(kDelete)}, true,
+       [](const ViewerHarness& h) {
+         EXPECT_EQ(h.ReadFile("TEMPOR.IND/KEEP"), "k");
+         EXPECT_FALSE(h.Exists("DOC.TXT"));
+       }},
+      {"a full disk at the marker, after Delete",
+       [](ViewerHarness& h, testing_support::HostFaults& faults) {
+         faults.rules.push_back({platform::HostOp::WriteFile, (h.driveC() / "TEMPOR.IND").string(), ENOSPC});
+         h.pc().dos.SetFaultInjector(&faults);
+       },
+       {std::begin(kDelete), std::end(kDelete)}, true,
+       [](const ViewerHarness& h) {
+         EXPECT_FALSE(h.Exists("TEMPOR.IND"));
+         EXPECT_FALSE(h.Exists("DOC.TXT"));
+       }},
+      {"a read-only leftover marker, then Close Menu",
+       [](ViewerHarness& h, auto&) {
+         h.WriteFile("TEMPOR.IND", " 0 \r\n");
+         h.MakeReadOnly("TEMPOR.IND");
+       },
+       {kEscKey}, false, [](const ViewerHarness& h) { EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n"); }},
+      {"a read-only leftover marker, then Delete",
+       [](ViewerHarness& h, auto&) {
+         h.WriteFile("TEMPOR.IND", " 0 \r\n");
+         h.MakeReadOnly("TEMPOR.IND");
+       },
+       {std::begin(kDelete), std::end(kDelete)}, true,
+       [](const ViewerHarness& h) {
+         EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n");
+         EXPECT_FALSE(h.Exists("DOC.TXT"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerHarness h;
+    testing_support::HostFaults faults;
+    h.WriteFile("DOC.TXT", doc);
+    c.setUp(h, faults);
+    h.console.PushKey(ViewerHarness::Key(scan::kF1));
+    for (const std::string& key : c.keys) h.console.PushKey(key);
+    bool redrawn = false;
+    if (!c.viewerEnds) {
+      // The page again, then Esc to leave; a viewer that had ended would leave these unread.
+      h.console.PushAction([&] { redrawn = ScreenText(h.pc().screen, 2, 1, 6) == "line 1"; });
+      h.console.PushKey(kEscKey);
+    }
+    // A viewer that went on reading keys after its script would throw here.
+    EXPECT_NO_THROW(ViewFile(h.pc(), "DOC.TXT", "C:\\"));
 
-  EXPECT_EQ(h.console.tones.size(), 2U);
-  EXPECT_NE(box.find("Path/File access error"), std::string::npos) << box;
-  EXPECT_TRUE(h.console.scriptDone());
+    EXPECT_TRUE(h.console.tones.empty()) << "no error was reported";
+    EXPECT_TRUE(h.console.scriptDone());
+    EXPECT_EQ(redrawn, !c.viewerEnds);
+    c.check(h);
+  }
 }
 
 TEST_F(MenuKeyTest, EditThatCannotWriteTheBatchFileEndsTheViewerNotTheProgram) {
