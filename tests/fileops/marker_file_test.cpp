@@ -51,6 +51,8 @@ TEST(WriteMarkerFile, WhereTheFileCannotBeMadeTheMarkerIsKeptInMemory) {
        [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile("c/tempor.ind"), "my own notes\r\n"); }},
       {"a user's empty file", [](FileopsDrives& d) { d.WriteFile(kMarker, ""); },
        [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile(kMarker), ""); }},
+      {"a leftover marker", [](FileopsDrives& d) { d.WriteFile(kMarker, " 0 \r\n"); },
+       [](const FileopsDrives& d) { EXPECT_FALSE(d.Exists(kMarker)) << "taken with the one in memory"; }},
       {"a folder of that name", [](FileopsDrives& d) { d.WriteFile("c/TEMPOR.IND/KEEP", "k"); },
        [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile("c/TEMPOR.IND/KEEP"), "k"); }},
       {"a full disk",
