@@ -154,8 +154,8 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    testing_support::HostFaults faults;  // outlives the machine that asks it
     ViewerHarness h;
-    testing_support::HostFaults faults;
     h.WriteFile("DOC.TXT", doc);
     c.setUp(h, faults);
     h.console.PushKey(ViewerHarness::Key(scan::kF1));
