@@ -63,7 +63,7 @@ void PrintUsage(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
   const std::string& driveC = dos.driveFolders['C' - 'A'];
   std::cout << (executable == Executable::Program ? kProgramUsage : kInterpreterUsage) << kSettings
-            << "\nNow:\n"
+            << "\nWith the settings as they are:\n"
             << "  drive C:   " << (driveC.empty() ? std::string("(none)") : driveC) << "  (C:\\TEXT.BAT lies here)\n"
             << "  state:     " << StateFolder() << '\n';
 }
