@@ -2,7 +2,6 @@
 // folder lie as the environment now sets them, so a user sees the folders really used.
 #include "app/command_line.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -41,23 +40,11 @@ constexpr std::string_view kSettings =
     "                        (C: ${XDG_DATA_HOME:-$HOME/.local/share}/lumavex/drive_c, Z: /)\n"
     "  LUMAVEX_LPT1          where the printer LPT1 goes: a file (appended to) or |command\n"
     "                        (default: lpt1.prn in drive C's folder)\n"
-    "  LUMAVEX_LPT1_TIMEOUT  seconds the printer may take no bytes (default 30)\n"
+    "  LUMAVEX_LPT1_TIMEOUT  seconds (fractions allowed) the printer may take no byte (default 30)\n"
     "  LUMAVEX_MOUSE         0: no mouse\n"
     "  LUMAVEX_SOUND         0: silent tones\n"
     "  LUMAVEX_STATE         the state folder, which keeps the short names\n"
     "                        (default ${XDG_STATE_HOME:-$HOME/.local/state}/lumavex)\n";
-
-// The state folder as the platform finds it: an empty setting counts as unset.
-std::string StateFolder() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-  };
-  if (const char* folder = set("LUMAVEX_STATE")) return folder;
-  if (const char* state = set("XDG_STATE_HOME")) return std::string(state) + "/lumavex";
-  if (const char* home = set("HOME")) return std::string(home) + "/.local/state/lumavex";
-  return "(none: HOME is not set)";
-}
 
 void PrintUsage(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
@@ -65,7 +52,7 @@ void PrintUsage(Executable executable) {
   std::cout << (executable == Executable::Program ? kProgramUsage : kInterpreterUsage) << kSettings
             << "\nWith the settings as they are:\n"
             << "  drive C:   " << (driveC.empty() ? std::string("(none)") : driveC) << "  (C:\\TEXT.BAT lies here)\n"
-            << "  state:     " << StateFolder() << '\n';
+            << "  state:     " << (dos.stateFolder.empty() ? std::string("(none)") : dos.stateFolder) << '\n';
 }
 
 }  // namespace
