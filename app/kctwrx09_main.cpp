@@ -1,13 +1,16 @@
-// kctwrx09: the program. Arguments are ignored; the host settings come from the environment.
+// kctwrx09: the program. Arguments are ignored but for a lone --help or --version; the host
+// settings come from the environment.
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "browser/frmzacni.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/terminal_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Program, argc, argv)) return *answered;
   platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();
   {
     // Before the terminal is touched: the current directory must lie on a drive and be

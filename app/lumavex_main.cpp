@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "platform/shell/batch_start.h"
 #include "platform/terminal/terminal_reset.h"
 
@@ -20,6 +21,7 @@ class ResetTerminal : public platform::CommandTerminal {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Interpreter, argc, argv)) return *answered;
   ResetTerminal terminal;
   return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal);
 }

@@ -1,6 +1,7 @@
-// The batch loop and the internal commands, with DOS's parsing: a command word ends at a
-// blank or one of , ; =, ECHO drops the one separator after it, and a label is the word after
-// a leading colon of which only the first 8 characters count.
+// The batch loop and the internal commands, with DOS's parsing: blanks and the separators
+// , ; = before a command word (or an @, or a label's colon) are skipped, a command word ends at
+// a blank or one of , ; =, ECHO drops the one separator after it, and a label is the word
+// after a leading colon of which only the first 8 characters count.
 #include "platform/shell/command_interpreter.h"
 
 #include <algorithm>
@@ -39,10 +40,16 @@ std::string LabelKey(std::string_view text) {
   return Upper(word.substr(0, kLabelLength));
 }
 
-// A label line: a colon as its first character after blanks.
+// The line from its first character that is neither a blank nor a separator.
+std::string_view SkipSeparators(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(kWordEnds);
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+// A label line: a colon as its first character after blanks and separators.
 bool IsLabelLine(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(kBlanks);
-  return first != std::string_view::npos && line[first] == ':';
+  line = SkipSeparators(line);
+  return !line.empty() && line.front() == ':';
 }
 }  // namespace
 
@@ -69,11 +76,11 @@ int CommandInterpreter::RunBatch(BatchReader& reader) {
 
 CommandInterpreter::Step CommandInterpreter::Execute(BatchReader& reader, const std::string& line) {
   if (IsLabelLine(line)) return Step::Next;
-  std::string_view command = Trim(line);
+  std::string_view command = Trim(SkipSeparators(line));
   bool hidden = false;
   while (!command.empty() && command.front() == '@') {
     hidden = true;
-    command = Trim(command.substr(1));
+    command = Trim(SkipSeparators(command.substr(1)));
   }
   if (command.empty()) return Step::Next;
   if (echo_ && !hidden) out_ << '\n' << runner_.CurrentDirectory() << '>' << command << '\n';

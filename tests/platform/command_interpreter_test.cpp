@@ -111,6 +111,12 @@ TEST(CommandInterpreter, BatchTexts) {
        "one\n"},
       {"LF line ends and a last line without one", "@echo off\nkctwrx09\nedit x.txt", {"kctwrx09|", "edit|x.txt"}, ""},
       {"Ctrl-Z ends the file", "@echo off\r\nkctwrx09\r\n\x1a" "dir\r\n", {"kctwrx09|"}, ""},
+      {"blanks and , ; = before a command word are skipped, and before @ and after it",
+       ";echo hi\r\n ,=; kctwrx09 x\r\n=@echo off\r\n@;,edit a\r\n\t;@ =dir\r\n",
+       {"kctwrx09|x", "edit|a", "dir|"},
+       "\nC:\\DOCS>echo hi\nhi\n\nC:\\DOCS>kctwrx09 x\nBad command or file name\n"},
+      {"a label after separators is a label, and GOTO finds it",
+       "@echo off\r\ngoto there\r\n;:skip\r\n ;=:there\r\necho found\r\n", {}, "found\n"},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.name);

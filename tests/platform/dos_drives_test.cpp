@@ -65,6 +65,31 @@ TEST_F(Drives, PathsResolveInEveryForm) {
   EXPECT_EQ(dos.HostPath("a:\\x.txt"), drives.Path('A', "X.TXT"));
 }
 
+// A drive folder is a view of a host folder, not a sandbox: a link inside it is followed as
+// the host follows it, while ".." is taken from the path's text and stops at the drive's root,
+// also after passing through a link to a folder outside every drive.
+TEST_F(Drives, LinksAreFollowedAndDotDotStopsAtTheRoot) {
+  TempDrives::WriteHostFile(drives.outside() + "/far/away.txt", "far");
+  std::filesystem::create_directory_symlink(drives.outside() + "/far", drives.Path('C', "link"));
+  EXPECT_EQ(TempDrives::ReadHostFile(dos.HostPath("C:\\LINK\\AWAY.TXT")), "far");
+  struct Case {
+    const char* dosPath;
+    const char* host;  // relative to drive C's folder
+  };
+  const std::vector<Case> cases = {
+      {"C:\\LINK\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
+      {"C:\\LINK\\..\\..\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
+      {"..\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos.HostPath(c.dosPath), drives.Path('C', c.host)) << c.dosPath;
+  }
+  dos.ChangeDirectory("C:\\LINK");
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\LINK");
+  dos.ChangeDirectory("..\\..");
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+}
+
 TEST_F(Drives, BadPathsGiveDosErrors) {
   std::filesystem::remove(drives.folder('D'));
   struct Case {
