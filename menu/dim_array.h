@@ -23,6 +23,7 @@ class DimArray {
     if (index < lower_ || index > UBound()) platform::Raise(platform::err::kSubscriptOutOfRange);
     return items_[static_cast<std::size_t>(index - lower_)];
   }
+  const T& operator()(int index) const { return const_cast<DimArray&>(*this)(index); }
 
  private:
   std::int16_t lower_ = 0;

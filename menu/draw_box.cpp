@@ -42,18 +42,13 @@ void Shade(platform::Machine& pc, int row, int col) {
 }
 }  // namespace
 
-std::int16_t frameFg = 0;
-std::int16_t frameBg = 0;
-std::int16_t fillFg = 0;
-std::int16_t fillBg = 0;
-
-void DrawBox(platform::Machine& pc, std::int16_t top, std::int16_t left, std::int16_t width,
+void DrawBox(platform::Machine& pc, const BoxColours& colours, std::int16_t top, std::int16_t left, std::int16_t width,
              std::int16_t height, const std::string& title) {
   const int bottom = top + height - 1;
   const int right = left + width - 1;
   MouseHide(pc);
 
-  pc.screen.Color(frameFg, frameBg);
+  pc.screen.Color(colours.frameFg, colours.frameBg);
   WriteAt(pc, top, left, kTopLeft);
   WriteAt(pc, top, right - 1, kTopRight);
   for (int r = top + 1; r <= bottom - 1; ++r) {
@@ -72,7 +67,7 @@ void DrawBox(platform::Machine& pc, std::int16_t top, std::int16_t left, std::in
   const int n = static_cast<int>(kept.size());
   WriteAt(pc, top, left + 2 + band / 2 - n / 2, kept);
 
-  pc.screen.Color(fillFg, fillBg);
+  pc.screen.Color(colours.fillFg, colours.fillBg);
   for (int r = top + 1; r <= bottom - 1; ++r) {
     WriteAt(pc, r, left + 1, Blanks(width - 2));
   }

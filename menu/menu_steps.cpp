@@ -20,106 +20,96 @@ const std::string kEnter = "\r";
 
 constexpr std::int16_t kLeftButton = 1;
 
-void WriteItem(platform::Machine& pc, std::int16_t index) {
-  pc.screen.Locate(itemPos(index).row, itemPos(index).col);
-  pc.screen.Print(menuItems(index), false);
+void WriteItem(platform::Machine& pc, MenuState& menu, std::int16_t index) {
+  pc.screen.Locate(menu.itemPos(index).row, menu.itemPos(index).col);
+  pc.screen.Print(menu.menuItems(index), false);
 }
 
-void MoveTo(platform::Machine& pc, std::int16_t target) {
-  newItem = target;
-  MoveHighlight(pc, curItem, newItem);
-  curItem = newItem;
+void MoveTo(platform::Machine& pc, MenuState& menu, std::int16_t target) {
+  menu.newItem = target;
+  MoveHighlight(pc, menu, menu.curItem, menu.newItem);
+  menu.curItem = menu.newItem;
 }
 }  // namespace
 
-DimArray<std::string> menuItems;
-DimArray<ItemPos> itemPos;
-std::int16_t firstItem = 0;
-std::int16_t lastItem = 0;
-std::int16_t itemWidth = 0;
-std::int16_t curItem = 0;
-std::int16_t newItem = 0;
-std::int16_t normalFg = 0;
-std::int16_t normalBg = 0;
-
-void OpenMenu(platform::Machine& pc, std::int16_t top, std::int16_t left, const std::string& title) {
-  firstItem = menuItems.LBound();
-  lastItem = menuItems.UBound();
-  itemPos.Redim(firstItem, lastItem);
-  itemWidth = 0;
+void OpenMenu(platform::Machine& pc, MenuState& menu, std::int16_t top, std::int16_t left, const std::string& title) {
+  menu.firstItem = menu.menuItems.LBound();
+  menu.lastItem = menu.menuItems.UBound();
+  menu.itemPos.Redim(menu.firstItem, menu.lastItem);
+  menu.itemWidth = 0;
   std::int16_t row = top;
-  for (std::int16_t i = firstItem; i <= lastItem; ++i) {
+  for (std::int16_t i = menu.firstItem; i <= menu.lastItem; ++i) {
     ++row;
-    itemPos(i).col = static_cast<std::int16_t>(left + 1);
-    itemPos(i).row = row;
-    const auto length = static_cast<std::int16_t>(menuItems(i).size());
-    if (length > itemWidth) itemWidth = length;
+    menu.itemPos(i).col = static_cast<std::int16_t>(left + 1);
+    menu.itemPos(i).row = row;
+    const auto length = static_cast<std::int16_t>(menu.menuItems(i).size());
+    if (length > menu.itemWidth) menu.itemWidth = length;
   }
   MouseHide(pc);
-  DrawBox(pc, top, left, static_cast<std::int16_t>(itemWidth + 2),
-          static_cast<std::int16_t>(lastItem - firstItem + 3), title);
-  DrawMenuItems(pc);
-  MoveHighlight(pc, lastItem, firstItem);
-  curItem = firstItem;
-  newItem = firstItem;
+  DrawBox(pc, menu.box, top, left, static_cast<std::int16_t>(menu.itemWidth + 2),
+          static_cast<std::int16_t>(menu.lastItem - menu.firstItem + 3), title);
+  DrawMenuItems(pc, menu);
+  MoveHighlight(pc, menu, menu.lastItem, menu.firstItem);
+  menu.curItem = menu.firstItem;
+  menu.newItem = menu.firstItem;
   MouseShow(pc);
 }
 
-void DrawMenuItems(platform::Machine& pc) {
-  pc.screen.Color(normalFg, normalBg);
+void DrawMenuItems(platform::Machine& pc, MenuState& menu) {
+  pc.screen.Color(menu.normalFg, menu.normalBg);
   MouseHide(pc);
-  for (std::int16_t i = firstItem; i <= lastItem; ++i) WriteItem(pc, i);
+  for (std::int16_t i = menu.firstItem; i <= menu.lastItem; ++i) WriteItem(pc, menu, i);
   MouseShow(pc);
 }
 
-void MoveHighlight(platform::Machine& pc, std::int16_t& oldIndex, std::int16_t& newIndex) {
-  if (newIndex > lastItem) newIndex = firstItem;
-  if (newIndex < firstItem) newIndex = lastItem;
+void MoveHighlight(platform::Machine& pc, MenuState& menu, std::int16_t& oldIndex, std::int16_t& newIndex) {
+  if (newIndex > menu.lastItem) newIndex = menu.firstItem;
+  if (newIndex < menu.firstItem) newIndex = menu.lastItem;
   if (oldIndex == newIndex) return;
   MouseHide(pc);
-  pc.screen.Color(normalFg, normalBg);
-  WriteItem(pc, oldIndex);
-  pc.screen.Color(normalBg, normalFg);
-  WriteItem(pc, newIndex);
-  pc.screen.Color(normalFg, normalBg);
+  pc.screen.Color(menu.normalFg, menu.normalBg);
+  WriteItem(pc, menu, oldIndex);
+  pc.screen.Color(menu.normalBg, menu.normalFg);
+  WriteItem(pc, menu, newIndex);
+  pc.screen.Color(menu.normalFg, menu.normalBg);
   MouseShow(pc);
 }
 
-void MenuKey(platform::Machine& pc, const std::string& key, std::int16_t& choice) {
+void MenuKey(platform::Machine& pc, MenuState& menu, const std::string& key, std::int16_t& choice) {
   choice = 0;
   if (key == kUp || key == kLeft) {
-    MoveTo(pc, static_cast<std::int16_t>(curItem - 1));
+    MoveTo(pc, menu, static_cast<std::int16_t>(menu.curItem - 1));
   } else if (key == kDown || key == kRight) {
-    MoveTo(pc, static_cast<std::int16_t>(curItem + 1));
+    MoveTo(pc, menu, static_cast<std::int16_t>(menu.curItem + 1));
   } else if (key == kHome || key == kPgUp) {
-    MoveTo(pc, firstItem);
+    MoveTo(pc, menu, menu.firstItem);
   } else if (key == kEnd || key == kPgDn) {
-    MoveTo(pc, lastItem);
+    MoveTo(pc, menu, menu.lastItem);
   } else if (key == kEnter) {
-    newItem = curItem;
-    choice = curItem;
+    menu.newItem = menu.curItem;
+    choice = menu.curItem;
   }
 }
 
-void MenuClick(platform::Machine& pc, std::int16_t& choice, std::int16_t& row, std::int16_t& col) {
-  if (!MenuHitTest(choice, row, col)) return;
+void MenuClick(platform::Machine& pc, MenuState& menu, std::int16_t& choice, std::int16_t& row, std::int16_t& col) {
+  if (!MenuHitTest(menu, choice, row, col)) return;
   std::int16_t buttons = kLeftButton;
   for (;;) {
     // Tested once more after the read that saw the release, so the choice is the item
     // under the pointer where the button came up, even when the pointer moved in that read.
-    if (MenuHitTest(choice, row, col) && choice != curItem) {
-      MoveHighlight(pc, curItem, choice);
-      curItem = choice;
+    if (MenuHitTest(menu, choice, row, col) && choice != menu.curItem) {
+      MoveHighlight(pc, menu, menu.curItem, choice);
+      menu.curItem = choice;
     }
     if ((buttons & kLeftButton) == 0) return;
     ReadMouseCell(pc, buttons, col, row);
   }
 }
 
-bool MenuHitTest(std::int16_t& index, std::int16_t row, std::int16_t col) {
-  for (index = firstItem; index <= lastItem; ++index) {
-    const ItemPos& pos = itemPos(index);
-    if (row == pos.row && col >= pos.col && col <= pos.col + itemWidth - 1) return true;
+bool MenuHitTest(const MenuState& menu, std::int16_t& index, std::int16_t row, std::int16_t col) {
+  for (index = menu.firstItem; index <= menu.lastItem; ++index) {
+    const ItemPos& pos = menu.itemPos(index);
+    if (row == pos.row && col >= pos.col && col <= pos.col + menu.itemWidth - 1) return true;
   }
   index = 0;
   return false;

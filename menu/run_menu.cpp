@@ -26,7 +26,7 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-void FillMenuItems() {
+void FillMenuItems(DimArray<std::string>& menuItems) {
   menuItems.Redim(1, 7);
   menuItems(1) = "   Print        ";
   menuItems(2) = "   Edit         ";
@@ -43,16 +43,14 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
   std::int16_t buttons = 0;
   MouseReset(pc, buttons);
   MouseSetPos(pc, 60, 125);  // column 8, row 16: on "Edit"
-  frameFg = 0;
-  frameBg = 3;
-  fillFg = 7;
-  fillBg = 0;
-  normalFg = fillFg;
-  normalBg = fillBg;
-  pc.screen.Color(normalFg, normalBg);
+  MenuState menu;
+  menu.box = {.frameFg = 0, .frameBg = 3, .fillFg = 7, .fillBg = 0};
+  menu.normalFg = menu.box.fillFg;
+  menu.normalBg = menu.box.fillBg;
+  pc.screen.Color(menu.normalFg, menu.normalBg);
   MouseShow(pc);
-  FillMenuItems();
-  OpenMenu(pc, 14, 5, "LumaVex");
+  FillMenuItems(menu.menuItems);
+  OpenMenu(pc, menu, 14, 5, "LumaVex");
 
   std::int16_t row = 0;
   std::int16_t col = 0;
@@ -66,11 +64,11 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
 
     // A press is handled before a key of the same pass, and MenuKey clears the choice
     // first, so the key decides.
-    if ((buttons & kLeftButton) != 0) MenuClick(pc, choice, row, col);
-    if (!key.empty()) MenuKey(pc, key, choice);
+    if ((buttons & kLeftButton) != 0) MenuClick(pc, menu, choice, row, col);
+    if (!key.empty()) MenuKey(pc, menu, key, choice);
 
     if (choice != 0) {
-      const std::string item = Trimmed(menuItems(choice));
+      const std::string item = Trimmed(menu.menuItems(choice));
       if (item == "Print") {
         MouseHide(pc);
         PrintFile(pc, fileName, dirPath);

@@ -31,12 +31,8 @@ void PaintBackground(platform::Machine& pc) {
   }
 }
 
-void MenuColours() {
-  lumavex::frameFg = 0;
-  lumavex::frameBg = 3;
-  lumavex::fillFg = 7;
-  lumavex::fillBg = 0;
-}
+// The menu's own colours.
+constexpr lumavex::BoxColours kMenuColours{.frameFg = 0, .frameBg = 3, .fillFg = 7, .fillBg = 0};
 
 std::string Rule(int count) { return std::string(static_cast<std::size_t>(count), '\xC4'); }
 
@@ -50,9 +46,8 @@ TEST_P(MenuBox, CellsOfTheMenusBox) {
   lumavex::MouseReset(pc, buttons);
   lumavex::MouseShow(pc);
   PaintBackground(pc);
-  MenuColours();
 
-  lumavex::DrawBox(pc, 14, 5, 18, 9, "LumaVex");
+  lumavex::DrawBox(pc, kMenuColours, 14, 5, 18, 9, "LumaVex");
   const platform::TextScreen& s = pc.screen;
   SCOPED_TRACE(ScreenPicture(s));
 
@@ -113,8 +108,7 @@ TEST(DrawBox, TitleIsCutAndCentredInTheBand) {
     SCOPED_TRACE(c.name);
     MenuHarness h(false);
     PaintBackground(h.pc());
-    MenuColours();
-    lumavex::DrawBox(h.pc(), 3, 10, static_cast<std::int16_t>(c.width), 5, c.title);
+    lumavex::DrawBox(h.pc(), kMenuColours, 3, 10, static_cast<std::int16_t>(c.width), 5, c.title);
     const int bandWidth = c.width - 4;
     EXPECT_EQ(ScreenText(h.pc().screen, 3, 12, bandWidth), c.band);
     if (bandWidth > 0) {
@@ -138,8 +132,7 @@ TEST(DrawBox, BoxesBelowTheLeastSizeAreDrawnWithoutFailing) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     MenuHarness h(false);
     PaintBackground(h.pc());
-    MenuColours();
-    EXPECT_NO_THROW(lumavex::DrawBox(h.pc(), 3, 10, static_cast<std::int16_t>(c.width),
+    EXPECT_NO_THROW(lumavex::DrawBox(h.pc(), kMenuColours, 3, 10, static_cast<std::int16_t>(c.width),
                                      static_cast<std::int16_t>(c.height), "TITLE"));
     if (!c.inCells) continue;
     const platform::TextScreen& s = h.pc().screen;
@@ -162,8 +155,7 @@ TEST(DrawBox, ShadowIsClippedAtTheScreensEdges) {
     SCOPED_TRACE("right side in column 80");
     MenuHarness h(false);
     PaintBackground(h.pc());
-    MenuColours();
-    lumavex::DrawBox(h.pc(), 5, 63, 18, 4, "T");
+    lumavex::DrawBox(h.pc(), kMenuColours, 5, 63, 18, 4, "T");
     const platform::TextScreen& s = h.pc().screen;
     EXPECT_EQ(ScreenText(s, 5, 79, 2), "\xC3\xBF");
     EXPECT_EQ(ScreenText(s, 8, 80, 1), "\xD9");
@@ -176,8 +168,7 @@ TEST(DrawBox, ShadowIsClippedAtTheScreensEdges) {
     SCOPED_TRACE("bottom line on row 25");
     MenuHarness h(false);
     PaintBackground(h.pc());
-    MenuColours();
-    lumavex::DrawBox(h.pc(), 17, 5, 18, 9, "T");
+    lumavex::DrawBox(h.pc(), kMenuColours, 17, 5, 18, 9, "T");
     const platform::TextScreen& s = h.pc().screen;
     EXPECT_EQ(ScreenText(s, 25, 5, 18), "\xC0" + Rule(16) + "\xD9");
     for (int row = 18; row <= 25; ++row) EXPECT_EQ(s.At(row, 23).attr, kShadow) << row;
