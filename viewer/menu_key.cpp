@@ -5,7 +5,8 @@
 
 namespace lumavex {
 
-ViewKeyEnd MenuKey(platform::Machine& pc, const std::string& fileName, const std::string& dirPath) {
+ViewKeyEnd RunMenuAndCheckMarker(platform::Machine& pc, const std::string& fileName,
+                                 const std::string& dirPath) {
   RunMenu(pc, fileName, dirPath);
   // A marker left before the menu opened, by an interrupted run, counts as well.
   return TakeMarker(pc) ? ViewKeyEnd::LeaveViewer : ViewKeyEnd::Continue;

@@ -10,6 +10,7 @@
 
 namespace lumavex {
 
-ViewKeyEnd MenuKey(platform::Machine& pc, const std::string& fileName, const std::string& dirPath);
+ViewKeyEnd RunMenuAndCheckMarker(platform::Machine& pc, const std::string& fileName,
+                                 const std::string& dirPath);
 
 }  // namespace lumavex

@@ -101,7 +101,7 @@ ViewKeyEnd ViewKey(platform::Machine& pc, const std::string& fileName, const std
       case KeyStep::EndViewKey:
         return ViewKeyEnd::Continue;
       case KeyStep::MenuKey:
-        return MenuKey(pc, fileName, dirPath);
+        return RunMenuAndCheckMarker(pc, fileName, dirPath);
     }
   }
 }

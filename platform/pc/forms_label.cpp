@@ -1,6 +1,5 @@
 #include "platform/pc/forms_label.h"
 
-#include "platform/base/errors.h"
 #include "platform/pc/forms.h"
 
 namespace platform {
@@ -10,12 +9,6 @@ Label::Label(Window& owner, ControlDesign design, std::string caption, int align
 
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Changed();
-}
-
-void Label::SetAlignment(int alignment) {
-  if (alignment < kLeft || alignment > kCentre) Raise(err::kInvalidPropertyValue);
-  alignment_ = alignment;
   Changed();
 }
 

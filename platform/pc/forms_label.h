@@ -20,7 +20,6 @@ class Label : public Control {
   const std::string& caption() const { return caption_; }
   void SetCaption(std::string caption);
   int alignment() const { return alignment_; }
-  void SetAlignment(int alignment);  // 380 outside 0..2
   int borderStyle() const { return borderStyle_; }
 
   bool Graphical() const override { return true; }

@@ -89,18 +89,6 @@ void Window::SetEnabled(bool enabled) {
   enabled_ = enabled;
 }
 
-int Window::windowState() {
-  Load();
-  return windowState_;
-}
-
-void Window::SetWindowState(int state) {
-  if (state < 0 || state > 2) Raise(err::kInvalidPropertyValue);
-  Load();
-  windowState_ = state;
-  if (shown()) forms_.Redraw();
-}
-
 void Window::SetFocus(Control& control) {
   if (!control.CanTakeFocus()) Raise(err::kIllegalFunctionCall);
   focus_ = &control;

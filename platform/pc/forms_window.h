@@ -68,8 +68,6 @@ class Window {
   void SetCaption(std::string caption);
   bool enabled();
   void SetEnabled(bool enabled);
-  int windowState();
-  void SetWindowState(int state);
 
   // For the builder: a control made from its design values.
   template <class T, class... Args>
