@@ -7,6 +7,7 @@
 #include "shared/report_error.h"
 #include "handoff/handoff.h"
 #include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "viewer/view_file.h"
 
 namespace lumavex {
@@ -16,16 +17,10 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 
-std::string Trim(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Steps 3 to 6 of opening: a program file is offered to be run, any other file is viewed.
 void OpenHighlightedFile(platform::Machine& pc, platform::Window& frm) {
-  const std::string dirPath = Trim(Dir1(frm).path());
-  const std::string fileName = Trim(File1(frm).FileName());
+  const std::string dirPath(platform::Trim(Dir1(frm).path(), " "));
+  const std::string fileName(platform::Trim(File1(frm).FileName(), " "));
   if (IsProgramFile(fileName)) {
     const std::string question =
         fileName + " is executable file." + std::string(1, 10) + std::string(1, 13) + "Do you want to run it?";

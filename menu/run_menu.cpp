@@ -12,6 +12,7 @@
 #include "menu/draw_box.h"
 #include "menu/menu_steps.h"
 #include "menu/mouse_services.h"
+#include "platform/base/text.h"
 
 namespace lumavex {
 
@@ -19,12 +20,6 @@ namespace {
 const std::string kEsc = "\x1b";
 const std::string kLineBreak = "\r\n";
 constexpr std::int16_t kLeftButton = 1;
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 void FillMenuItems(DimArray<std::string>& menuItems) {
   menuItems.Redim(1, 7);
@@ -68,7 +63,7 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
     if (!key.empty()) MenuKey(pc, menu, key, choice);
 
     if (choice != 0) {
-      const std::string item = Trimmed(menu.menuItems(choice));
+      const std::string item(platform::Trim(menu.menuItems(choice), " "));
       if (item == "Print") {
         MouseHide(pc);
         PrintFile(pc, fileName, dirPath);

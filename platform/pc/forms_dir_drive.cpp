@@ -1,6 +1,7 @@
 // The directory list and the drive list, and the folder paths the lists keep.
 #include <algorithm>
 
+#include "platform/base/text.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/forms.h"
 #include "platform/pc/forms_lists.h"
@@ -9,12 +10,6 @@
 namespace platform {
 
 namespace {
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 void SplitInto(std::string_view text, std::vector<std::string>& parts) {
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -33,7 +28,7 @@ void SplitInto(std::string_view text, std::vector<std::string>& parts) {
 }  // namespace
 
 std::string ListFolderPath(const Dos& dos, std::string_view path) {
-  const std::string text = Dos::UCase(Trim(path));
+  const std::string text = Dos::UCase(Trim(path, " "));
   char drive = dos.currentDrive();
   std::string_view rest = text;
   if (text.size() >= 2 && text[1] == ':') {
@@ -81,7 +76,7 @@ DriveList::DriveList(Window& owner, ControlDesign design)
     : Control(owner, std::move(design)), drive_(forms().machine().dos.currentDrive()) {}
 
 void DriveList::SetDrive(std::string_view drive) {
-  const std::string text = Dos::UCase(Trim(drive));
+  const std::string text = Dos::UCase(Trim(drive, " "));
   if (text.empty()) Raise(err::kDeviceUnavailable);
   const char letter = text[0];
   forms().machine().dos.CurrentDirectory(letter);  // 68 for a drive with no folder

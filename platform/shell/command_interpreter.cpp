@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/base/text.h"
+
 namespace platform {
 
 namespace {
@@ -22,13 +24,6 @@ std::string Upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
-}
-
-std::string_view Trim(std::string_view text, std::string_view blanks = kBlanks) {
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
 }
 
 // The first word of a label line (":zacni") or of GOTO's argument ("zacni", ":zacni"),
@@ -76,11 +71,11 @@ int CommandInterpreter::RunBatch(BatchReader& reader) {
 
 CommandInterpreter::Step CommandInterpreter::Execute(BatchReader& reader, const std::string& line) {
   if (IsLabelLine(line)) return Step::Next;
-  std::string_view command = Trim(SkipSeparators(line));
+  std::string_view command = Trim(SkipSeparators(line), kBlanks);
   bool hidden = false;
   while (!command.empty() && command.front() == '@') {
     hidden = true;
-    command = Trim(SkipSeparators(command.substr(1)));
+    command = Trim(SkipSeparators(command.substr(1)), kBlanks);
   }
   if (command.empty()) return Step::Next;
   if (echo_ && !hidden) out_ << '\n' << runner_.CurrentDirectory() << '>' << command << '\n';
@@ -124,13 +119,13 @@ void CommandInterpreter::Echo(const std::string& arguments, bool dotForm) {
     out_ << arguments << '\n';
     return;
   }
-  if (Trim(arguments).empty()) {
+  if (Trim(arguments, kBlanks).empty()) {
     out_ << (echo_ ? "ECHO is on\n" : "ECHO is off\n");
     return;
   }
   // The separator after ECHO is not part of the text; further blanks are.
   const std::string text = arguments.substr(1);
-  const std::string keyword = Upper(Trim(text));
+  const std::string keyword = Upper(Trim(text, kBlanks));
   if (keyword == "ON") {
     echo_ = true;
   } else if (keyword == "OFF") {
@@ -172,7 +167,7 @@ bool CommandInterpreter::TerminateAsked() {
       out_ << '\n';
       return true;
     }
-    const std::string_view reply = Trim(answer);
+    const std::string_view reply = Trim(answer, kBlanks);
     if (reply.empty()) continue;
     if (reply.front() == 'Y' || reply.front() == 'y') return true;
     if (reply.front() == 'N' || reply.front() == 'n') return false;
