@@ -24,7 +24,7 @@ void OpenHighlightedFile(platform::Machine& pc, platform::Window& frm) {
   if (IsProgramFile(fileName)) {
     const std::string question =
         fileName + " is executable file." + std::string(1, 10) + std::string(1, 13) + "Do you want to run it?";
-    if (pc.forms.MsgBox(question, 4, "Quillorex File viewer") != 6) return;
+    if (pc.forms.MsgBox(question, platform::msgbox::kYesNo, "Quillorex File viewer") != platform::msgbox::kYes) return;
     frm.Unload();
     ClearScreen(pc);
     pc.RunProgram(fileName);

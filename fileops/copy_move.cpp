@@ -22,9 +22,6 @@ namespace lumavex {
 
 namespace {
 constexpr char kTitle[] = "LumaVex";
-constexpr int kOkOnly = 0;
-constexpr int kYesNo = 4;
-constexpr int kYes = 6;
 constexpr std::size_t kPieceSize = 4096;
 
 // A hidden file bearing the target's name: DOS's search for a normal file passes it by, but
@@ -52,11 +49,11 @@ std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileN
   if (!normalTarget && !hiddenTarget && !sameFile) return 0;
 
   const int overwriteAnswer = pc.forms.MsgBox(
-      "File " + targetName + " already exists. Overwrite?", kYesNo, kTitle);
-  if (overwriteAnswer != kYes) return std::nullopt;
+      "File " + targetName + " already exists. Overwrite?", platform::msgbox::kYesNo, kTitle);
+  if (overwriteAnswer != platform::msgbox::kYes) return std::nullopt;
 
   if (platform::Dos::UCase(destination) == dos.CurrentDirectory() || sameFile) {
-    pc.forms.MsgBox("File " + targetName + " cannot be " + verb + " onto itself.", kOkOnly, kTitle);
+    pc.forms.MsgBox("File " + targetName + " cannot be " + verb + " onto itself.", platform::msgbox::kOkOnly, kTitle);
     return std::nullopt;
   }
 

@@ -10,12 +10,10 @@ namespace lumavex {
 
 namespace {
 constexpr char kTitle[] = "LumaVex";
-constexpr int kYesNo = 4;
-constexpr int kYes = 6;
 }  // namespace
 
 void DeleteFile(platform::Machine& pc, const std::string& fileName) {
-  if (pc.forms.MsgBox("Delete file " + fileName + " ?", kYesNo, kTitle) != kYes) return;
+  if (pc.forms.MsgBox("Delete file " + fileName + " ?", platform::msgbox::kYesNo, kTitle) != platform::msgbox::kYes) return;
   pc.dos.CloseAll();
   RequireViewedFile(pc.dos, fileName);
   pc.dos.Kill(fileName);

@@ -102,7 +102,7 @@ InputEvent Forms::WaitForInput() {
 void Forms::Run(Window& startup) {
   // An error no handler traps ends the program after the run time's own report.
   auto untrapped = [this](const RuntimeError& e) {
-    MsgBox(ErrorText(e.number()), 0, "");
+    MsgBox(ErrorText(e.number()), msgbox::kOkOnly, "");
     pc_.EndProgram();
   };
   try {

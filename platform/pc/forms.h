@@ -15,6 +15,25 @@
 
 namespace platform {
 
+// The message box's flags (which buttons it has) and its answers (the button chosen), as
+// the run time numbers them.
+namespace msgbox {
+inline constexpr int kOkOnly = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kAbortRetryIgnore = 2;
+inline constexpr int kYesNoCancel = 3;
+inline constexpr int kYesNo = 4;
+inline constexpr int kRetryCancel = 5;
+
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kAbort = 3;
+inline constexpr int kRetry = 4;
+inline constexpr int kIgnore = 5;
+inline constexpr int kYes = 6;
+inline constexpr int kNo = 7;
+}  // namespace msgbox
+
 class Machine;
 class Window;
 class Control;
@@ -27,8 +46,8 @@ class Forms {
   Forms(const Forms&) = delete;
   Forms& operator=(const Forms&) = delete;
 
-  // Flags 0: OK (result 1); flags 4: Yes and No (results 6 and 7). CR, LF, CR LF and LF CR
-  // in the text each make one line break.
+  // The buttons of `flags` (msgbox::kOkOnly, kYesNo, ...); returns the answer (msgbox::kOk,
+  // kYes, ...). CR, LF, CR LF and LF CR in the text each make one line break.
   int MsgBox(std::string_view text, int flags, std::string_view title);
   // The text typed on OK; an empty text on Cancel.
   std::string InputBox(std::string_view prompt);

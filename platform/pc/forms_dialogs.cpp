@@ -320,22 +320,23 @@ class Dialog {
 
 int Forms::MsgBox(std::string_view text, int flags, std::string_view title) {
   std::vector<Button> buttons;
+  using namespace msgbox;
   switch (flags & 7) {
-    case 1: buttons = {{"OK", 1}, {"Cancel", 2}}; break;
-    case 2: buttons = {{"Abort", 3}, {"Retry", 4}, {"Ignore", 5}}; break;
-    case 3: buttons = {{"Yes", 6}, {"No", 7}, {"Cancel", 2}}; break;
-    case 4: buttons = {{"Yes", 6}, {"No", 7}}; break;
-    case 5: buttons = {{"Retry", 4}, {"Cancel", 2}}; break;
-    default: buttons = {{"OK", 1}}; break;
+    case kOkCancel: buttons = {{"OK", kOk}, {"Cancel", kCancel}}; break;
+    case kAbortRetryIgnore: buttons = {{"Abort", kAbort}, {"Retry", kRetry}, {"Ignore", kIgnore}}; break;
+    case kYesNoCancel: buttons = {{"Yes", kYes}, {"No", kNo}, {"Cancel", kCancel}}; break;
+    case kYesNo: buttons = {{"Yes", kYes}, {"No", kNo}}; break;
+    case kRetryCancel: buttons = {{"Retry", kRetry}, {"Cancel", kCancel}}; break;
+    default: buttons = {{"OK", kOk}}; break;
   }
   Dialog box(*this, title, Wrap(SplitLines(text), kMaxTextWidth), std::move(buttons), false, 0);
   return box.Run();
 }
 
 std::string Forms::InputBox(std::string_view prompt) {
-  Dialog box(*this, "", Wrap(SplitLines(prompt), kInputInnerWidth), {{"OK", 1}, {"Cancel", 2}}, true,
-             kInputInnerWidth);
-  return box.Run() == 1 ? box.text() : std::string();
+  Dialog box(*this, "", Wrap(SplitLines(prompt), kInputInnerWidth),
+             {{"OK", msgbox::kOk}, {"Cancel", msgbox::kCancel}}, true, kInputInnerWidth);
+  return box.Run() == msgbox::kOk ? box.text() : std::string();
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
 
+namespace msgbox = platform::msgbox;
 using platform::HeadlessConsole;
 using testing_support::FormsMachine;
 using testing_support::ScreenPicture;
@@ -71,26 +72,26 @@ struct AnswerCase {
 
 TEST(MsgBox, EveryWayOfAnswering) {
   const AnswerCase cases[] = {
-      {"OK by Enter", 0, {Key(kEnter)}, 1},
-      {"OK by Esc", 0, {Key(kEsc)}, 1},
-      {"OK by its letter", 0, {Key("o")}, 1},
-      {"OK by the mouse", 0, {Click("OK")}, 1},
-      {"other keys do nothing", 0, {Key("x"), Key(kTab), Key(kLeft), Key(kEnter)}, 1},
-      {"Yes is the default", 4, {Key(kEnter)}, 6},
-      {"Esc is No", 4, {Key(kEsc)}, 7},
-      {"Y", 4, {Key("Y")}, 6},
-      {"y", 4, {Key("y")}, 6},
-      {"n", 4, {Key("n")}, 7},
-      {"Tab to No", 4, {Key(kTab), Key(kEnter)}, 7},
-      {"Tab round to Yes", 4, {Key(kTab), Key(kTab), Key(kEnter)}, 6},
-      {"Shift+Tab to No", 4, {Key(kShiftTab), Key(kEnter)}, 7},
-      {"Right to No", 4, {Key(kRight), Key(kEnter)}, 7},
-      {"Right and Up back to Yes", 4, {Key(kRight), Key(kUp), Key(kEnter)}, 6},
-      {"Space presses the focused button", 4, {Key(" ")}, 6},
-      {"Tab to No and Space", 4, {Key(kTab), Key(" ")}, 7},
-      {"Space on OK", 0, {Key(" ")}, 1},
-      {"Yes by the mouse", 4, {Click("Yes")}, 6},
-      {"No by the mouse", 4, {Click("No")}, 7},
+      {"OK by Enter", msgbox::kOkOnly, {Key(kEnter)}, msgbox::kOk},
+      {"OK by Esc", msgbox::kOkOnly, {Key(kEsc)}, msgbox::kOk},
+      {"OK by its letter", msgbox::kOkOnly, {Key("o")}, msgbox::kOk},
+      {"OK by the mouse", msgbox::kOkOnly, {Click("OK")}, msgbox::kOk},
+      {"other keys do nothing", msgbox::kOkOnly, {Key("x"), Key(kTab), Key(kLeft), Key(kEnter)}, msgbox::kOk},
+      {"Yes is the default", msgbox::kYesNo, {Key(kEnter)}, msgbox::kYes},
+      {"Esc is No", msgbox::kYesNo, {Key(kEsc)}, msgbox::kNo},
+      {"Y", msgbox::kYesNo, {Key("Y")}, msgbox::kYes},
+      {"y", msgbox::kYesNo, {Key("y")}, msgbox::kYes},
+      {"n", msgbox::kYesNo, {Key("n")}, msgbox::kNo},
+      {"Tab to No", msgbox::kYesNo, {Key(kTab), Key(kEnter)}, msgbox::kNo},
+      {"Tab round to Yes", msgbox::kYesNo, {Key(kTab), Key(kTab), Key(kEnter)}, msgbox::kYes},
+      {"Shift+Tab to No", msgbox::kYesNo, {Key(kShiftTab), Key(kEnter)}, msgbox::kNo},
+      {"Right to No", msgbox::kYesNo, {Key(kRight), Key(kEnter)}, msgbox::kNo},
+      {"Right and Up back to Yes", msgbox::kYesNo, {Key(kRight), Key(kUp), Key(kEnter)}, msgbox::kYes},
+      {"Space presses the focused button", msgbox::kYesNo, {Key(" ")}, msgbox::kYes},
+      {"Tab to No and Space", msgbox::kYesNo, {Key(kTab), Key(" ")}, msgbox::kNo},
+      {"Space on OK", msgbox::kOkOnly, {Key(" ")}, msgbox::kOk},
+      {"Yes by the mouse", msgbox::kYesNo, {Click("Yes")}, msgbox::kYes},
+      {"No by the mouse", msgbox::kYesNo, {Click("No")}, msgbox::kNo},
   };
   for (const AnswerCase& c : cases) {
     FormsMachine m;
@@ -108,7 +109,7 @@ TEST(MsgBox, APressReleasedOffTheButtonPressesNothing) {
     m.PushRelease(row + 5, col);
     m.console.PushKey("n");
   });
-  EXPECT_EQ(m.pc().forms.MsgBox("Run it?", 4, ""), 7);
+  EXPECT_EQ(m.pc().forms.MsgBox("Run it?", msgbox::kYesNo, ""), msgbox::kNo);
 }
 
 TEST(MsgBox, LineBreaksTitleAndColours) {
@@ -141,7 +142,7 @@ TEST(MsgBox, LineBreaksTitleAndColours) {
       EXPECT_EQ(s.At(row, col).attr, platform::MakeAttr(0, 7));                 // slots 2 on 1
     });
     m.console.PushKey(kEnter);
-    m.pc().forms.MsgBox(c.text, 0, "Report");
+    m.pc().forms.MsgBox(c.text, msgbox::kOkOnly, "Report");
   }
 }
 
@@ -156,7 +157,7 @@ TEST(MsgBox, TheBoxIsCentredWithAShadowAndThePointerShownWhileItWaits) {
     EXPECT_TRUE(m.pc().mouse.VisiblePointer().has_value());
   });
   m.console.PushKey(kEnter);
-  m.pc().forms.MsgBox("Centred", 0, "");
+  m.pc().forms.MsgBox("Centred", msgbox::kOkOnly, "");
   EXPECT_FALSE(m.pc().mouse.VisiblePointer().has_value()) << "show count back where it was";
 }
 
@@ -179,7 +180,7 @@ TEST(MsgBox, ShadowAndThreeDimensionalButtonsFollowTheirSlots) {
       EXPECT_EQ(buttonShades > 0, on == 1);
     });
     m.console.PushKey(kEnter);
-    m.pc().forms.MsgBox("Shadows", 0, "");
+    m.pc().forms.MsgBox("Shadows", msgbox::kOkOnly, "");
   }
 }
 
@@ -200,7 +201,7 @@ TEST(MsgBox, PutsBackWhatWasBeneathAndTheCursor) {
     for (int col = 1; col <= 80; ++col) cells.push_back(s.At(row, col));
 
   m.console.PushKey(kEnter);
-  m.pc().forms.MsgBox("A message\r\nover the page", 4, "Asking");
+  m.pc().forms.MsgBox("A message\r\nover the page", msgbox::kYesNo, "Asking");
 
   EXPECT_EQ(ScreenPicture(s), before);
   std::size_t i = 0;
@@ -351,7 +352,7 @@ TEST(Dialogs, TextWithMoreLinesThanTheScreenHoldsKeepsFieldAndButtonsInTheBox) {
     if (input) {
       EXPECT_EQ(m.pc().forms.InputBox(text), "a");
     } else {
-      EXPECT_EQ(m.pc().forms.MsgBox(text, 0, "Long"), 1);
+      EXPECT_EQ(m.pc().forms.MsgBox(text, msgbox::kOkOnly, "Long"), msgbox::kOk);
     }
   }
 }
