@@ -10,6 +10,7 @@
 #include <string>
 
 #include "browser/frmzacni.h"
+#include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
 #include "platform/pc/machine.h"
 
@@ -62,9 +63,9 @@ void BM_FormsPageDown(benchmark::State& state) {
   frm.Show();
   platform::FileList& list = lumavex::File1(frm);
   platform::InputEvent pgDn;
-  pgDn.key = platform::HeadlessConsole::Extended(81);
+  pgDn.key = platform::keys::kPgDn;
   platform::InputEvent home;
-  home.key = platform::HeadlessConsole::Extended(71);
+  home.key = platform::keys::kHome;
   for (auto _ : state) {
     frm.HandleInput(list.ListIndex() == list.ListCount() - 1 ? home : pgDn);
     pc.Present();

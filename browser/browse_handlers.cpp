@@ -4,6 +4,7 @@
 #include "browser/browse_handlers.h"
 
 #include "browser/frmzacni.h"
+#include "platform/base/keys.h"
 #include "shared/report_error.h"
 #include "handoff/handoff.h"
 #include "platform/base/errors.h"
@@ -14,8 +15,6 @@ namespace lumavex {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 
 // Steps 3 to 6 of opening: a program file is offered to be run, any other file is viewed.
 void OpenHighlightedFile(platform::Machine& pc, platform::Window& frm) {
@@ -76,9 +75,9 @@ void File1_Click(platform::Machine&, platform::Window& frm) {
 
 void File1_KeyPress(platform::Machine& pc, platform::Window& frm, int& keyAscii) {
   try {
-    if (keyAscii == kEnter) {
+    if (keyAscii == platform::keys::ascii::kEnter) {
       OpenHighlightedFile(pc, frm);
-    } else if (keyAscii == kEsc) {
+    } else if (keyAscii == platform::keys::ascii::kEsc) {
       frm.Hide();
       ExitProgram(pc);
     }

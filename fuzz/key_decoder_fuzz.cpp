@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -22,13 +23,7 @@ void Check(bool condition) {
 
 bool IsKeyText(const std::string& key) {
   if (key.size() == 1) return key[0] != '\0';
-  if (key.size() != 2 || key[0] != '\0') return false;
-  switch (static_cast<unsigned char>(key[1])) {
-    case 15: case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-      return true;
-    default:
-      return (key[1] >= 59 && key[1] <= 68) || (key[1] >= 84 && key[1] <= 93);  // F1..F10, Shift+F1..F10
-  }
+  return platform::keys::scan::Known(platform::keys::ScanCode(key));
 }
 
 void CheckItem(const Decoded& d, std::size_t size) {

@@ -2,21 +2,12 @@
 
 #include "menu/draw_box.h"
 #include "menu/mouse_services.h"
+#include "platform/base/keys.h"
 
 namespace lumavex {
 
 namespace {
-std::string ExtendedKey(char scanCode) { return std::string(1, '\0') + scanCode; }
-
-const std::string kUp = ExtendedKey('H');
-const std::string kLeft = ExtendedKey('K');
-const std::string kDown = ExtendedKey('P');
-const std::string kRight = ExtendedKey('M');
-const std::string kHome = ExtendedKey('G');
-const std::string kPgUp = ExtendedKey('I');
-const std::string kEnd = ExtendedKey('O');
-const std::string kPgDn = ExtendedKey('Q');
-const std::string kEnter = "\r";
+namespace keys = platform::keys;
 
 constexpr std::int16_t kLeftButton = 1;
 
@@ -77,15 +68,15 @@ void MoveHighlight(platform::Machine& pc, MenuState& menu, std::int16_t& oldInde
 
 void MenuKey(platform::Machine& pc, MenuState& menu, const std::string& key, std::int16_t& choice) {
   choice = 0;
-  if (key == kUp || key == kLeft) {
+  if (key == keys::kUp || key == keys::kLeft) {
     MoveTo(pc, menu, static_cast<std::int16_t>(menu.curItem - 1));
-  } else if (key == kDown || key == kRight) {
+  } else if (key == keys::kDown || key == keys::kRight) {
     MoveTo(pc, menu, static_cast<std::int16_t>(menu.curItem + 1));
-  } else if (key == kHome || key == kPgUp) {
+  } else if (key == keys::kHome || key == keys::kPgUp) {
     MoveTo(pc, menu, menu.firstItem);
-  } else if (key == kEnd || key == kPgDn) {
+  } else if (key == keys::kEnd || key == keys::kPgDn) {
     MoveTo(pc, menu, menu.lastItem);
-  } else if (key == kEnter) {
+  } else if (key == keys::kEnter) {
     menu.newItem = menu.curItem;
     choice = menu.curItem;
   }

@@ -12,12 +12,12 @@
 #include "menu/draw_box.h"
 #include "menu/menu_steps.h"
 #include "menu/mouse_services.h"
+#include "platform/base/keys.h"
 #include "platform/base/text.h"
 
 namespace lumavex {
 
 namespace {
-const std::string kEsc = "\x1b";
 const std::string kLineBreak = "\r\n";
 constexpr std::int16_t kLeftButton = 1;
 
@@ -106,7 +106,7 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
         return;
       }
     }
-    if (key == kEsc) {
+    if (key == platform::keys::kEsc) {
       MouseHide(pc);
       return;
     }

@@ -1,26 +1,14 @@
 #include "viewer/view_key.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/keys.h"
 #include "viewer/menu_key.h"
 
 namespace lumavex {
 
 namespace {
 
-using std::string_view_literals::operator""sv;
-
-// Whole key texts: an extended key matches only when both characters agree.
-constexpr std::string_view kEsc = "\x1b"sv;
-constexpr std::string_view kF1 = "\0\x3b"sv;
-constexpr std::string_view kHome = "\0\x47"sv;
-constexpr std::string_view kUp = "\0\x48"sv;
-constexpr std::string_view kPgUp = "\0\x49"sv;
-constexpr std::string_view kLeft = "\0\x4b"sv;
-constexpr std::string_view kRight = "\0\x4d"sv;
-constexpr std::string_view kEnd = "\0\x4f"sv;
-constexpr std::string_view kDown = "\0\x50"sv;
-constexpr std::string_view kPgDn = "\0\x51"sv;
-
+namespace keys = platform::keys;
 constexpr int kPageRows = 22;
 
 std::int16_t Narrow(int value) { return static_cast<std::int16_t>(value); }
@@ -38,11 +26,11 @@ KeyStep GoToEnd(ViewState& state) {
 }  // namespace
 
 KeyStep StepViewKey(ViewState& state, std::string_view key) {
-  if (key == kEsc) {
+  if (key == keys::kEsc) {
     state.viewDone = true;
     return KeyStep::EndViewKey;
   }
-  if (key == kUp) {
+  if (key == keys::kUp) {
     state.topLine = Narrow(state.topLine - 1);
     if (state.topLine < 1) {
       state.topLine = 1;
@@ -50,7 +38,7 @@ KeyStep StepViewKey(ViewState& state, std::string_view key) {
     }
     return KeyStep::EndViewKey;
   }
-  if (key == kDown) {
+  if (key == keys::kDown) {
     state.topLine = Narrow(state.topLine + 1);
     if (state.topLine + (kPageRows - 1) > state.lineCount) {
       state.topLine = Narrow(state.topLine - 1);
@@ -58,12 +46,12 @@ KeyStep StepViewKey(ViewState& state, std::string_view key) {
     }
     return KeyStep::EndViewKey;
   }
-  if (key == kRight) {
+  if (key == keys::kRight) {
     if (state.leftCol == INT16_MAX) platform::Raise(platform::err::kOverflow);
     state.leftCol = Narrow(state.leftCol + 1);
     return KeyStep::EndViewKey;
   }
-  if (key == kLeft) {
+  if (key == keys::kLeft) {
     state.leftCol = Narrow(state.leftCol - 1);
     if (state.leftCol < 1) {
       state.leftCol = 1;
@@ -71,22 +59,22 @@ KeyStep StepViewKey(ViewState& state, std::string_view key) {
     }
     return KeyStep::EndViewKey;
   }
-  if (key == kPgUp) {
+  if (key == keys::kPgUp) {
     state.topLine = Narrow(state.topLine - kPageRows);
     if (state.topLine < 1) state.topLine = 1;
     return KeyStep::EndViewKey;
   }
-  if (key == kPgDn) {
+  if (key == keys::kPgDn) {
     state.topLine = Narrow(state.topLine + kPageRows);
     if (state.topLine <= state.lineCount) return KeyStep::EndViewKey;
     return GoToEnd(state);
   }
-  if (key == kHome) {
+  if (key == keys::kHome) {
     state.topLine = 1;
     return KeyStep::EndViewKey;
   }
-  if (key == kEnd) return GoToEnd(state);
-  if (key == kF1) return KeyStep::MenuKey;
+  if (key == keys::kEnd) return GoToEnd(state);
+  if (key == keys::kF1) return KeyStep::MenuKey;
   return KeyStep::ReadNextKey;
 }
 

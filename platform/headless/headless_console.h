@@ -37,9 +37,6 @@ class HeadlessConsole : public Console {
   void PushAction(std::function<void()> action);
   bool scriptDone() const { return script_.empty(); }
 
-  // Key texts of extended keys, for scripts.
-  static std::string Extended(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
-
   bool mouseAvailable = true;
   // Exec fails with this errno instead of throwing Execed, when set.
   std::optional<int> execErrno;

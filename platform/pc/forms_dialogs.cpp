@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/forms.h"
+#include "platform/base/keys.h"
 #include "platform/pc/forms_draw.h"
 #include "platform/pc/machine.h"
 
@@ -18,20 +19,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kTab = 9;
-constexpr int kSpace = 32;
-constexpr int kBackspace = 8;
-constexpr int kScanShiftTab = 15;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
+namespace ascii = keys::ascii;
+namespace scan = keys::scan;
 
 constexpr int kMaxTextWidth = 70;   // longer lines of a message are wrapped
 constexpr int kInputInnerWidth = 56;
@@ -213,12 +202,12 @@ class Dialog {
   int Handle(const InputEvent& event) {
     if (event.kind == InputEvent::Kind::Mouse) return HandleMouse(event.mouse);
     const std::string& key = event.key;
-    if (key.size() == 2 && key[0] == '\0') return HandleExtended(static_cast<unsigned char>(key[1]));
+    if (const int scanCode = keys::ScanCode(key); scanCode != 0) return HandleExtended(scanCode);
     if (key.size() != 1) return 0;
     const int code = static_cast<unsigned char>(key[0]);
-    if (code == kEnter) return buttons_[static_cast<std::size_t>(std::max(focus_, 0))].result;
-    if (code == kEsc) return buttons_.back().result;
-    if (code == kTab) {
+    if (code == ascii::kEnter) return buttons_[static_cast<std::size_t>(std::max(focus_, 0))].result;
+    if (code == ascii::kEsc) return buttons_.back().result;
+    if (code == ascii::kTab) {
       MoveFocus(1);
       return 0;
     }
@@ -226,7 +215,7 @@ class Dialog {
       Edit(code);
       return 0;
     }
-    if (code == kSpace) return buttons_[static_cast<std::size_t>(focus_)].result;
+    if (code == ascii::kSpace) return buttons_[static_cast<std::size_t>(focus_)].result;
     for (const Button& b : buttons_) {
       if (std::toupper(code) == std::toupper(static_cast<unsigned char>(b.label[0]))) return b.result;
     }
@@ -234,19 +223,19 @@ class Dialog {
   }
 
   int HandleExtended(int scan) {
-    if (scan == kScanShiftTab) {
+    if (scan == scan::kShiftTab) {
       MoveFocus(-1);
     } else if (focus_ == -1) {
       const int length = static_cast<int>(text_.size());
-      if (scan == kScanLeft) cursor_ = std::max(0, cursor_ - 1);
-      if (scan == kScanRight) cursor_ = std::min(length, cursor_ + 1);
-      if (scan == kScanHome) cursor_ = 0;
-      if (scan == kScanEnd) cursor_ = length;
-      if (scan == kScanIns) overwrite_ = !overwrite_;
-      if (scan == kScanDel && cursor_ < length) text_.erase(static_cast<std::size_t>(cursor_), 1);
-    } else if (scan == kScanLeft || scan == kScanUp) {
+      if (scan == scan::kLeft) cursor_ = std::max(0, cursor_ - 1);
+      if (scan == scan::kRight) cursor_ = std::min(length, cursor_ + 1);
+      if (scan == scan::kHome) cursor_ = 0;
+      if (scan == scan::kEnd) cursor_ = length;
+      if (scan == scan::kIns) overwrite_ = !overwrite_;
+      if (scan == scan::kDel && cursor_ < length) text_.erase(static_cast<std::size_t>(cursor_), 1);
+    } else if (scan == scan::kLeft || scan == scan::kUp) {
       MoveAmongButtons(-1);
-    } else if (scan == kScanRight || scan == kScanDown) {
+    } else if (scan == scan::kRight || scan == scan::kDown) {
       MoveAmongButtons(1);
     }
     return 0;
@@ -254,7 +243,7 @@ class Dialog {
 
   void Edit(int code) {
     const std::size_t at = static_cast<std::size_t>(cursor_);
-    if (code == kBackspace) {
+    if (code == ascii::kBackspace) {
       if (cursor_ > 0) {
         text_.erase(at - 1, 1);
         --cursor_;

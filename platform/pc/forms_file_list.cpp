@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/dos.h"
+#include "platform/base/keys.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/forms.h"
 #include "platform/pc/forms_lists.h"
@@ -11,12 +12,7 @@
 namespace platform {
 
 namespace {
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
+namespace scan = keys::scan;
 constexpr std::int64_t kDoubleClickMs = 400;
 constexpr int kWheelStep = 3;
 
@@ -158,12 +154,12 @@ void FileList::Key(std::string_view key) {
   const int page = std::max(1, Rows() - 1);
   if (key.size() == 2 && key[0] == '\0') {
     switch (key[1]) {
-      case kScanUp: Highlight(listIndex_ - 1); break;
-      case kScanDown: Highlight(listIndex_ + 1); break;
-      case kScanPgUp: Highlight(listIndex_ - page); break;
-      case kScanPgDn: Highlight(listIndex_ + page); break;
-      case kScanHome: Highlight(0); break;
-      case kScanEnd: Highlight(ListCount() - 1); break;
+      case scan::kUp: Highlight(listIndex_ - 1); break;
+      case scan::kDown: Highlight(listIndex_ + 1); break;
+      case scan::kPgUp: Highlight(listIndex_ - page); break;
+      case scan::kPgDn: Highlight(listIndex_ + page); break;
+      case scan::kHome: Highlight(0); break;
+      case scan::kEnd: Highlight(ListCount() - 1); break;
       default: break;
     }
     return;

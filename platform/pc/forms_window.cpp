@@ -5,13 +5,12 @@
 
 #include <algorithm>
 
+#include "platform/base/keys.h"
 #include "platform/pc/forms.h"
 
 namespace platform {
 
 namespace {
-constexpr int kTab = 9;
-constexpr int kScanShiftTab = 15;
 }  // namespace
 
 Window::Window(Forms& forms, WindowDesign design) : forms_(forms), design_(std::move(design)) {}
@@ -191,7 +190,7 @@ void Window::HandleInput(const InputEvent& input) {
   const std::string& key = input.key;
   const int loads = loads_;
   if (key.size() == 2 && key[0] == '\0') {
-    if (static_cast<unsigned char>(key[1]) == kScanShiftTab) {
+    if (static_cast<unsigned char>(key[1]) == keys::scan::kShiftTab) {
       MoveFocus(-1);
     } else if (focus_ != nullptr) {
       focus_->Key(key);
@@ -205,7 +204,7 @@ void Window::HandleInput(const InputEvent& input) {
   Dispatch(ev);
   // A handler that unloaded (and perhaps reloaded) the window has taken the key with it.
   if (loads != loads_ || ev.keyCode == 0) return;
-  if (ev.keyCode == kTab) {
+  if (ev.keyCode == keys::ascii::kTab) {
     MoveFocus(1);
   } else if (target != nullptr && target == focus_) {
     target->Key(std::string(1, static_cast<char>(ev.keyCode)));

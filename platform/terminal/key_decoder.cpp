@@ -8,27 +8,15 @@
 #include <array>
 
 #include "platform/base/cp437.h"
+#include "platform/base/keys.h"
 
 namespace platform {
 namespace {
 
 constexpr char kEsc = '\x1b';
 
-// Scan codes of the extended keys.
-constexpr int kShiftTab = 15;
-constexpr int kF1 = 59;
-constexpr int kF6 = 64;
-constexpr int kHome = 71;
-constexpr int kUp = 72;
-constexpr int kPgUp = 73;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kEnd = 79;
-constexpr int kDown = 80;
-constexpr int kPgDn = 81;
-constexpr int kIns = 82;
-constexpr int kDel = 83;
-constexpr int kShiftF1 = 84;
+// The scan codes of the extended keys.
+using namespace keys::scan;
 
 bool Between(char c, int low, int high) {
   const int u = static_cast<unsigned char>(c);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser/frmzacni.h"
+#include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
@@ -25,9 +26,9 @@ using testing_support::UniformAttr;
 
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-const std::string kDown = HeadlessConsole::Extended(80);
+using platform::keys::kEnter;
+using platform::keys::kEsc;
+using platform::keys::kDown;
 
 bool Shows(FormsMachine& m, const std::string& text) {
   return ScreenPicture(m.pc().screen).find(text) != std::string::npos;
@@ -239,7 +240,7 @@ TEST(Browse, EscThatCannotWriteTheBatchFileIsReportedAndBrowsingGoesOn) {
 TEST(Browse, OtherKeysAreLeftToTheList) {
   FormsMachine m;
   Browse(m);
-  m.console.PushKeys({"c", "x", "\t", HeadlessConsole::Extended(79)});
+  m.console.PushKeys({"c", "x", "\t", platform::keys::kEnd});
   m.console.PushAction([&] {
     EXPECT_TRUE(Frm(m).shown());
     EXPECT_EQ(lumavex::File1(Frm(m)).ListIndex(), 2);

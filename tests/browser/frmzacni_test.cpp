@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
@@ -196,7 +197,7 @@ TEST(Frmzacni, TabAndShiftTabKeepTheFocusOnTheFileList) {
   m.WriteFile("A.TXT");
   m.WriteFile("B.TXT");
   m.WriteFile("C.TXT");
-  m.console.PushKeys({"\t", HeadlessConsole::Extended(15), "\t", HeadlessConsole::Extended(80)});
+  m.console.PushKeys({"\t", platform::keys::kShiftTab, "\t", platform::keys::kDown});
   m.console.PushAction([&] {
     platform::Window& frm = lumavex::frmzacni(m.pc());
     EXPECT_EQ(frm.focused(), &lumavex::File1(frm));

@@ -7,6 +7,7 @@
 
 #include "menu/run_menu.h"
 #include "platform/base/errors.h"
+#include "platform/base/keys.h"
 #include "support/menu_harness.h"
 #include "support/screen_text.h"
 
@@ -16,10 +17,10 @@ using testing_support::ScreenPicture;
 
 namespace {
 
-const std::string kEsc = "\x1b";
-const std::string kEnter = "\r";
-const std::string kUp = HeadlessConsole::Extended(72);
-const std::string kDown = HeadlessConsole::Extended(80);
+using platform::keys::kEsc;
+using platform::keys::kEnter;
+using platform::keys::kUp;
+using platform::keys::kDown;
 const std::string kFile = "NOTES.TXT";
 const std::string kBytes = "first line\r\nsecond line\r\n";
 

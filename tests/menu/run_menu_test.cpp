@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/keys.h"
 #include "support/menu_harness.h"
 #include "support/screen_text.h"
 
@@ -20,18 +21,18 @@ using testing_support::UniformAttr;
 
 namespace {
 
-const std::string kEsc = "\x1b";
-const std::string kEnter = "\r";
-const std::string kUp = HeadlessConsole::Extended(72);
-const std::string kDown = HeadlessConsole::Extended(80);
-const std::string kLeft = HeadlessConsole::Extended(75);
-const std::string kRight = HeadlessConsole::Extended(77);
-const std::string kHome = HeadlessConsole::Extended(71);
-const std::string kEnd = HeadlessConsole::Extended(79);
-const std::string kPgUp = HeadlessConsole::Extended(73);
-const std::string kPgDn = HeadlessConsole::Extended(81);
-const std::string kF1 = HeadlessConsole::Extended(59);
-const std::string kF2 = HeadlessConsole::Extended(60);
+using platform::keys::kEsc;
+using platform::keys::kEnter;
+using platform::keys::kUp;
+using platform::keys::kDown;
+using platform::keys::kLeft;
+using platform::keys::kRight;
+using platform::keys::kHome;
+using platform::keys::kEnd;
+using platform::keys::kPgUp;
+using platform::keys::kPgDn;
+using platform::keys::kF1;
+using platform::keys::kF2;
 
 const int kNormal = MakeAttr(7, 0);
 const int kHighlighted = MakeAttr(0, 7);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc/forms.h"
+#include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
 #include "support/forms_machine.h"
 #include "support/screen_text.h"
@@ -19,18 +20,18 @@ using testing_support::ScreenPicture;
 
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-const std::string kTab = "\t";
-const std::string kBackspace = "\b";
-const std::string kLeft = HeadlessConsole::Extended(75);
-const std::string kRight = HeadlessConsole::Extended(77);
-const std::string kUp = HeadlessConsole::Extended(72);
-const std::string kHome = HeadlessConsole::Extended(71);
-const std::string kEnd = HeadlessConsole::Extended(79);
-const std::string kDel = HeadlessConsole::Extended(83);
-const std::string kIns = HeadlessConsole::Extended(82);
-const std::string kShiftTab = HeadlessConsole::Extended(15);
+using platform::keys::kEnter;
+using platform::keys::kEsc;
+using platform::keys::kTab;
+using platform::keys::kBackspace;
+using platform::keys::kLeft;
+using platform::keys::kRight;
+using platform::keys::kUp;
+using platform::keys::kHome;
+using platform::keys::kEnd;
+using platform::keys::kDel;
+using platform::keys::kIns;
+using platform::keys::kShiftTab;
 
 // Where a word stands on the screen (1-based), or {0, 0}.
 std::pair<int, int> Find(const platform::TextScreen& screen, const std::string& word) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
 #include "support/error_of.h"
 #include "support/forms_window_fixture.h"
@@ -21,12 +22,12 @@ namespace event = platform::event;
 
 namespace {
 
-const std::string kUp = HeadlessConsole::Extended(72);
-const std::string kDown = HeadlessConsole::Extended(80);
-const std::string kPgUp = HeadlessConsole::Extended(73);
-const std::string kPgDn = HeadlessConsole::Extended(81);
-const std::string kHome = HeadlessConsole::Extended(71);
-const std::string kEnd = HeadlessConsole::Extended(79);
+using platform::keys::kUp;
+using platform::keys::kDown;
+using platform::keys::kPgUp;
+using platform::keys::kPgDn;
+using platform::keys::kHome;
+using platform::keys::kEnd;
 
 // Twelve files, five rows shown: a page moves four entries.
 const std::vector<std::string> kFruit = {"apple",  "Avocado", "BANANA", "berry",  "CHERRY", "d1.txt",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/keys.h"
 #include "platform/pc/forms.h"
 #include "platform/headless/headless_console.h"
 #include "support/error_of.h"
@@ -120,7 +121,7 @@ TEST(Window, AControlThatUnloadsItsWindowFromAHandlerIsNotTouchedAfterwards) {
     w.window.Show();
   });
   w.window.Show();
-  w.Key(HeadlessConsole::Extended(80));  // the list raises click from inside its key handling
+  w.Key(platform::keys::kDown);  // the list raises click from inside its key handling
   EXPECT_TRUE(w.window.shown());
   EXPECT_EQ(w.list().ListIndex(), -1) << "the reloaded list";
 }
@@ -148,7 +149,7 @@ TEST(Window, TabOrderSkipsHiddenDisabledAndLabels) {
   EXPECT_EQ(w.window.focused(), dir);
   w.Key("\t");
   EXPECT_EQ(w.window.focused(), list);
-  w.Key(HeadlessConsole::Extended(15));
+  w.Key(platform::keys::kShiftTab);
   EXPECT_EQ(w.window.focused(), dir);
   w.Mouse(platform::MouseReport::Action::Press, 3, 3);  // a press on the list focuses it
   EXPECT_EQ(w.window.focused(), list);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/keys.h"
+
 using platform::DecodeInput;
 using platform::Decoded;
 using platform::DecodeTimedOut;
@@ -35,7 +37,10 @@ void PrintTo(const Decoded& d, std::ostream* os) {
 
 namespace {
 
-std::string Ext(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+namespace keys = platform::keys;
+// Function key n (1 to 10), alone and with Shift.
+std::string F(int n) { return keys::Extended(keys::scan::kF1 + n - 1); }
+std::string ShiftF(int n) { return keys::Extended(keys::scan::kShiftF1 + n - 1); }
 
 // Every proper prefix of `bytes` asks for more, and never yields a key on its own.
 void ExpectPrefixesNeedMore(std::string_view bytes) {
@@ -57,56 +62,56 @@ struct KeyCase {
 TEST(KeyDecoder, KeysOfEveryTerminalFamily) {
   const KeyCase cases[] = {
       // xterm, normal and application cursor modes
-      {"xterm F1", "\x1bOP", Ext(59)},
-      {"xterm F2", "\x1bOQ", Ext(60)},
-      {"xterm F3", "\x1bOR", Ext(61)},
-      {"xterm F4", "\x1bOS", Ext(62)},
-      {"xterm F5", "\x1b[15~", Ext(63)},
-      {"xterm F6", "\x1b[17~", Ext(64)},
-      {"xterm F7", "\x1b[18~", Ext(65)},
-      {"xterm F8", "\x1b[19~", Ext(66)},
-      {"xterm F9", "\x1b[20~", Ext(67)},
-      {"xterm F10", "\x1b[21~", Ext(68)},
-      {"xterm Up", "\x1b[A", Ext(72)},
-      {"xterm Down", "\x1b[B", Ext(80)},
-      {"xterm Right", "\x1b[C", Ext(77)},
-      {"xterm Left", "\x1b[D", Ext(75)},
-      {"xterm Home", "\x1b[H", Ext(71)},
-      {"xterm End", "\x1b[F", Ext(79)},
-      {"xterm application Up", "\x1bOA", Ext(72)},
-      {"xterm application Down", "\x1bOB", Ext(80)},
-      {"xterm application Right", "\x1bOC", Ext(77)},
-      {"xterm application Left", "\x1bOD", Ext(75)},
-      {"xterm application Home", "\x1bOH", Ext(71)},
-      {"xterm application End", "\x1bOF", Ext(79)},
-      {"Ins", "\x1b[2~", Ext(82)},
-      {"Del", "\x1b[3~", Ext(83)},
-      {"PgUp", "\x1b[5~", Ext(73)},
-      {"PgDn", "\x1b[6~", Ext(81)},
-      {"Shift+Tab", "\x1b[Z", Ext(15)},
+      {"xterm F1", "\x1bOP", keys::kF1},
+      {"xterm F2", "\x1bOQ", keys::kF2},
+      {"xterm F3", "\x1bOR", F(3)},
+      {"xterm F4", "\x1bOS", F(4)},
+      {"xterm F5", "\x1b[15~", F(5)},
+      {"xterm F6", "\x1b[17~", F(6)},
+      {"xterm F7", "\x1b[18~", F(7)},
+      {"xterm F8", "\x1b[19~", F(8)},
+      {"xterm F9", "\x1b[20~", F(9)},
+      {"xterm F10", "\x1b[21~", F(10)},
+      {"xterm Up", "\x1b[A", keys::kUp},
+      {"xterm Down", "\x1b[B", keys::kDown},
+      {"xterm Right", "\x1b[C", keys::kRight},
+      {"xterm Left", "\x1b[D", keys::kLeft},
+      {"xterm Home", "\x1b[H", keys::kHome},
+      {"xterm End", "\x1b[F", keys::kEnd},
+      {"xterm application Up", "\x1bOA", keys::kUp},
+      {"xterm application Down", "\x1bOB", keys::kDown},
+      {"xterm application Right", "\x1bOC", keys::kRight},
+      {"xterm application Left", "\x1bOD", keys::kLeft},
+      {"xterm application Home", "\x1bOH", keys::kHome},
+      {"xterm application End", "\x1bOF", keys::kEnd},
+      {"Ins", "\x1b[2~", keys::kIns},
+      {"Del", "\x1b[3~", keys::kDel},
+      {"PgUp", "\x1b[5~", keys::kPgUp},
+      {"PgDn", "\x1b[6~", keys::kPgDn},
+      {"Shift+Tab", "\x1b[Z", keys::kShiftTab},
       // modifiers: Shift alone leaves a cursor key, and shifts a function key as DOS does
-      {"Shift+Up", "\x1b[1;2A", Ext(72)},
-      {"Shift+PgDn", "\x1b[6;2~", Ext(81)},
-      {"Shift+F1", "\x1b[1;2P", Ext(84)},
-      {"Shift+F4", "\x1b[1;2S", Ext(87)},
-      {"Shift+F5", "\x1b[15;2~", Ext(88)},
-      {"Shift+F10", "\x1b[21;2~", Ext(93)},
-      {"old xterm Shift+F1", "\x1bO2P", Ext(84)},
-      {"Linux console Shift+Tab", "\x1b\t", Ext(15)},
+      {"Shift+Up", "\x1b[1;2A", keys::kUp},
+      {"Shift+PgDn", "\x1b[6;2~", keys::kPgDn},
+      {"Shift+F1", "\x1b[1;2P", ShiftF(1)},
+      {"Shift+F4", "\x1b[1;2S", ShiftF(4)},
+      {"Shift+F5", "\x1b[15;2~", ShiftF(5)},
+      {"Shift+F10", "\x1b[21;2~", ShiftF(10)},
+      {"old xterm Shift+F1", "\x1bO2P", ShiftF(1)},
+      {"Linux console Shift+Tab", "\x1b\t", keys::kShiftTab},
       // Linux console
-      {"Linux F1", "\x1b[[A", Ext(59)},
-      {"Linux F3", "\x1b[[C", Ext(61)},
-      {"Linux F5", "\x1b[[E", Ext(63)},
-      {"Linux Home", "\x1b[1~", Ext(71)},
-      {"Linux End", "\x1b[4~", Ext(79)},
+      {"Linux F1", "\x1b[[A", keys::kF1},
+      {"Linux F3", "\x1b[[C", F(3)},
+      {"Linux F5", "\x1b[[E", F(5)},
+      {"Linux Home", "\x1b[1~", keys::kHome},
+      {"Linux End", "\x1b[4~", keys::kEnd},
       // rxvt
-      {"rxvt F1", "\x1b[11~", Ext(59)},
-      {"rxvt F4", "\x1b[14~", Ext(62)},
-      {"rxvt Home", "\x1b[7~", Ext(71)},
-      {"rxvt End", "\x1b[8~", Ext(79)},
-      {"rxvt Shift+Up", "\x1b[a", Ext(72)},
-      {"rxvt Shift+Left", "\x1b[d", Ext(75)},
-      {"rxvt Shift+Del", "\x1b[3$", Ext(83)},
+      {"rxvt F1", "\x1b[11~", keys::kF1},
+      {"rxvt F4", "\x1b[14~", F(4)},
+      {"rxvt Home", "\x1b[7~", keys::kHome},
+      {"rxvt End", "\x1b[8~", keys::kEnd},
+      {"rxvt Shift+Up", "\x1b[a", keys::kUp},
+      {"rxvt Shift+Left", "\x1b[d", keys::kLeft},
+      {"rxvt Shift+Del", "\x1b[3$", keys::kDel},
       // application keypad
       {"keypad Enter", "\x1bOM", "\r"},
       {"keypad 7", "\x1bOw", "7"},
@@ -147,25 +152,25 @@ TEST(KeyDecoder, ShiftedFunctionKeysFollowTheTerminalFamily) {
     std::string bytes;
     std::string xterm, rxvt, linux;
   } cases[] = {
-      {"\x1b[23~", ignored, Ext(84), ignored},   // F11 / rxvt Shift+F1
-      {"\x1b[24~", ignored, Ext(85), ignored},   // F12 / rxvt Shift+F2
-      {"\x1b[25~", Ext(86), Ext(86), Ext(84)},   // VT220 F13
-      {"\x1b[26~", Ext(87), Ext(87), Ext(85)},
-      {"\x1b[28~", Ext(88), Ext(88), Ext(86)},
-      {"\x1b[29~", Ext(89), Ext(89), Ext(87)},
-      {"\x1b[31~", Ext(90), Ext(90), Ext(88)},
-      {"\x1b[32~", Ext(91), Ext(91), Ext(89)},
-      {"\x1b[33~", Ext(92), Ext(92), Ext(90)},
-      {"\x1b[34~", Ext(93), Ext(93), Ext(91)},   // VT220 F20
+      {"\x1b[23~", ignored, ShiftF(1), ignored},   // F11 / rxvt Shift+F1
+      {"\x1b[24~", ignored, ShiftF(2), ignored},   // F12 / rxvt Shift+F2
+      {"\x1b[25~", ShiftF(3), ShiftF(3), ShiftF(1)},   // VT220 F13
+      {"\x1b[26~", ShiftF(4), ShiftF(4), ShiftF(2)},
+      {"\x1b[28~", ShiftF(5), ShiftF(5), ShiftF(3)},
+      {"\x1b[29~", ShiftF(6), ShiftF(6), ShiftF(4)},
+      {"\x1b[31~", ShiftF(7), ShiftF(7), ShiftF(5)},
+      {"\x1b[32~", ShiftF(8), ShiftF(8), ShiftF(6)},
+      {"\x1b[33~", ShiftF(9), ShiftF(9), ShiftF(7)},
+      {"\x1b[34~", ShiftF(10), ShiftF(10), ShiftF(8)},   // VT220 F20
       {"\x1b[27~", ignored, ignored, ignored},   // no key has 27 or 30
       {"\x1b[30~", ignored, ignored, ignored},
       {"\x1b[23;2~", ignored, ignored, ignored}, // xterm's Shift+F11
       {"\x1b[23$", ignored, ignored, ignored},   // rxvt's Shift+F11
-      {"\x1b[1;2P", Ext(84), Ext(84), Ext(84)},
-      {"\x1b[21~", Ext(68), Ext(68), Ext(68)},
-      {"\x1b[11~", Ext(59), Ext(59), Ext(59)},
-      {"\x1b[[A", Ext(59), Ext(59), Ext(59)},
-      {"\x1b\t", Ext(15), Ext(15), Ext(15)},
+      {"\x1b[1;2P", ShiftF(1), ShiftF(1), ShiftF(1)},
+      {"\x1b[21~", F(10), F(10), F(10)},
+      {"\x1b[11~", keys::kF1, keys::kF1, keys::kF1},
+      {"\x1b[[A", keys::kF1, keys::kF1, keys::kF1},
+      {"\x1b\t", keys::kShiftTab, keys::kShiftTab, keys::kShiftTab},
   };
   for (const auto& c : cases) {
     for (const auto& [family, want] : {std::pair{KeyFamily::Xterm, c.xterm}, std::pair{KeyFamily::Rxvt, c.rxvt},
@@ -266,7 +271,7 @@ TEST(KeyDecoder, BrokenInputDropsOnlyTheBrokenPart) {
   // What follows the broken part still comes through.
   const std::string_view cut = "\x1b[1\x1b[A";
   const Decoded rest = DecodeInput(cut.substr(DecodeInput(cut).used));
-  EXPECT_EQ(rest.key, Ext(72));
+  EXPECT_EQ(rest.key, keys::kUp);
 }
 
 TEST(KeyDecoder, EscIsAKeyOnlyOnceTheWaitIsOver) {
@@ -285,7 +290,7 @@ TEST(KeyDecoder, EscIsAKeyOnlyOnceTheWaitIsOver) {
     EXPECT_EQ(d.used, partial.size());
   }
   // Whatever is complete decodes as usual after the wait.
-  EXPECT_EQ(DecodeTimedOut("\x1b[A").key, Ext(72));
+  EXPECT_EQ(DecodeTimedOut("\x1b[A").key, keys::kUp);
 }
 
 struct MouseCase {
@@ -384,7 +389,7 @@ TEST(KeyDecoder, StreamOfMixedInputInAnySplit) {
       }
     }
     EXPECT_TRUE(pending.empty());
-    const std::vector<std::string> expected = {"a", Ext(72), "press", "\x82", Ext(59), "release", "\r"};
+    const std::vector<std::string> expected = {"a", keys::kUp, "press", "\x82", keys::kF1, "release", "\r"};
     EXPECT_EQ(seen, expected);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
 #include "support/temp_drives.h"
 
@@ -66,7 +67,7 @@ class MachineWithoutMouse : public MachineInput {
 using A = MouseReport::Action;
 
 TEST_F(MachineInput, InKeyGivesKeysInOrderAndEmptyWhenNoneCame) {
-  const std::string up = HeadlessConsole::Extended(72);
+  const std::string up = platform::keys::kUp;
   console.PushBatch({});
   console.PushBatch({Key("a"), Key(up), Key("b")});
   console.PushBatch({});

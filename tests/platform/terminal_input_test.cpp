@@ -1,4 +1,5 @@
 // The input reader over a pipe standing in for the terminal.
+#include "platform/base/keys.h"
 #include "platform/terminal/terminal_input.h"
 
 #include <fcntl.h>
@@ -55,7 +56,7 @@ class TerminalInputTest : public ::testing::Test {
 };
 
 using Keys = std::vector<std::string>;
-const std::string kEsc = "\x1b";
+using platform::keys::kEsc;
 
 TEST_F(TerminalInputTest, LoneEscBecomesEscOnlyAfterItsWait) {
   Type(kEsc);
@@ -70,7 +71,7 @@ TEST_F(TerminalInputTest, SequencesSplitAcrossReadsAreJoined) {
   Type(kEsc);
   EXPECT_EQ(Read(0), Keys{});
   Type("[A");
-  EXPECT_EQ(Read(0), (Keys{std::string("\0H", 2)}));
+  EXPECT_EQ(Read(0), (Keys{platform::keys::kUp}));
 
   // A mouse report whose end comes later than the lone-Esc wait is still a report.
   Type(kEsc + "[<0;12");
@@ -88,7 +89,7 @@ TEST_F(TerminalInputTest, BytesAlreadyWaitingFinishASequenceAfterABusySpell) {
     int busyMs;
     Keys expected;
   } cases[] = {
-      {"key after the lone-Esc wait", kEsc, "[B", 60, Keys{std::string("\0P", 2)}},
+      {"key after the lone-Esc wait", kEsc, "[B", 60, Keys{platform::keys::kDown}},
       {"report after the sequence wait", kEsc + "[<0;12", ";7Mk", 400, Keys{"mouse 7,12", "k"}},
   };
   for (const auto& c : cases) {
@@ -111,7 +112,7 @@ TEST_F(TerminalInputTest, UnfinishedSequenceIsDroppedWholeAfterItsWait) {
 
 TEST_F(TerminalInputTest, KeysInOneReadArriveInOrder) {
   Type("ab\r" + kEsc + "OP" + kEsc + "[6~");
-  EXPECT_EQ(Read(0), (Keys{"a", "b", "\r", std::string("\0;", 2), std::string("\0Q", 2)}));
+  EXPECT_EQ(Read(0), (Keys{"a", "b", "\r", platform::keys::kF1, platform::keys::kPgDn}));
 }
 
 void Ignore(int) {}

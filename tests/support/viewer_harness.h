@@ -30,29 +30,10 @@ class ViewerHarness {
   bool Exists(const std::string& name) const;
   void MakeReadOnly(const std::string& name) const;
 
-  // Keys for scripts: Extended(scan) is character 0 and the scan code.
-  static std::string Key(int scanCode) { return platform::HeadlessConsole::Extended(scanCode); }
-
  private:
   std::filesystem::path previousDirectory_;
   std::filesystem::path folder_;
   std::unique_ptr<platform::Machine> pc_;
 };
-
-// The scan codes the viewer reads.
-namespace scan {
-inline constexpr int kF1 = 59;
-inline constexpr int kHome = 71;
-inline constexpr int kUp = 72;
-inline constexpr int kPgUp = 73;
-inline constexpr int kLeft = 75;
-inline constexpr int kRight = 77;
-inline constexpr int kEnd = 79;
-inline constexpr int kDown = 80;
-inline constexpr int kPgDn = 81;
-}  // namespace scan
-
-inline const std::string kEscKey = "\x1b";
-inline const std::string kEnterKey = "\r";
 
 }  // namespace testing_support

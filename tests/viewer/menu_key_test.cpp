@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fileops_drives.h"  // HostFaults
+#include "platform/base/keys.h"
 #include "support/screen_text.h"
 #include "support/viewer_harness.h"
 #include "viewer/view_file.h"
@@ -17,12 +18,9 @@
 namespace lumavex {
 namespace {
 
-using testing_support::kEnterKey;
-using testing_support::kEscKey;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::ViewerHarness;
-namespace scan = testing_support::scan;
 
 std::string NumberedLines(int count) {
   std::string text;
@@ -36,7 +34,6 @@ class MenuKeyTest : public ::testing::Test {
   void Snap() {
     h.console.PushAction([this] { shots.push_back(h.pc().screen); });
   }
-  static std::string K(int scanCode) { return ViewerHarness::Key(scanCode); }
   static bool ShowsMenu(const platform::TextScreen& s) {
     return ScreenText(s, 21, 6, 16) == "   Close Menu   ";
   }
@@ -46,13 +43,13 @@ class MenuKeyTest : public ::testing::Test {
 };
 
 TEST_F(MenuKeyTest, ClosingTheMenuRedrawsTheSamePage) {
-  h.console.PushKeys({K(scan::kPgDn), K(scan::kRight), K(scan::kRight)});
+  h.console.PushKeys({platform::keys::kPgDn, platform::keys::kRight, platform::keys::kRight});
   Snap();
-  h.console.PushKey(K(scan::kF1));
+  h.console.PushKey(platform::keys::kF1);
   Snap();
-  h.console.PushKey(kEscKey);  // closes the menu
+  h.console.PushKey(platform::keys::kEsc);  // closes the menu
   Snap();
-  h.console.PushKey(kEscKey);
+  h.console.PushKey(platform::keys::kEsc);
   ViewFile(h.pc(), "DOC.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 3U);
@@ -73,10 +70,10 @@ TEST_F(MenuKeyTest, MarkerEndsTheViewerAtOnce) {
     ViewerHarness fresh;
     fresh.WriteFile("DOC.TXT", NumberedLines(60));
     if (c.beforeTheMenu) fresh.WriteFile("TEMPOR.IND", " 0 \r\n");
-    fresh.console.PushKey(K(scan::kF1));
+    fresh.console.PushKey(platform::keys::kF1);
     if (!c.beforeTheMenu) fresh.console.PushAction([&] { fresh.WriteFile("TEMPOR.IND", " 6 \r\n"); });
     // Esc closes the menu; the script ends there, so any further key read would throw.
-    fresh.console.PushKey(kEscKey);
+    fresh.console.PushKey(platform::keys::kEsc);
     ViewFile(fresh.pc(), "DOC.TXT", "C:\\");
 
     EXPECT_FALSE(fresh.Exists("TEMPOR.IND"));
@@ -92,7 +89,7 @@ TEST_F(MenuKeyTest, MarkerEndsTheViewerAtOnce) {
 // rename that could not write its marker as a file still ends the viewer without an error.
 TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsTheViewer) {
   const std::string doc = NumberedLines(30);
-  const std::string kDelete[] = {ViewerHarness::Key(scan::kDown), ViewerHarness::Key(scan::kDown), kEnterKey, "Y"};
+  const std::string kDelete[] = {platform::keys::kDown, platform::keys::kDown, platform::keys::kEnter, "Y"};
   struct Case {
     const char* name;
     std::function<void(ViewerHarness&, testing_support::HostFaults&)> setUp;
@@ -102,14 +99,14 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
   };
   const Case cases[] = {
       {"a user's TEMPOR.IND, then Close Menu",
-       [](ViewerHarness& h, auto&) { h.WriteFile("TEMPOR.IND", "my own notes\r\n"); }, {kEscKey}, false,
+       [](ViewerHarness& h, auto&) { h.WriteFile("TEMPOR.IND", "my own notes\r\n"); }, {platform::keys::kEsc}, false,
        [&](const ViewerHarness& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), "my own notes\r\n");
          EXPECT_EQ(h.ReadFile("DOC.TXT"), doc);
        }},
       {"the viewed file renamed to tempor.ind", [](ViewerHarness&, auto&) {},
-       {ViewerHarness::Key(scan::kUp), ViewerHarness::Key(scan::kUp), kEnterKey, "t", "e", "m", "p", "o", "r", ".",
-        "i", "n", "d", kEnterKey},
+       {platform::keys::kUp, platform::keys::kUp, platform::keys::kEnter, "t", "e", "m", "p", "o", "r", ".",
+        "i", "n", "d", platform::keys::kEnter},
        true,
        [&](const ViewerHarness& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), doc);
@@ -140,7 +137,7 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
          h.WriteFile("TEMPOR.IND", " 0 \r\n");
          h.MakeReadOnly("TEMPOR.IND");
        },
-       {kEscKey}, false, [](const ViewerHarness& h) { EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n"); }},
+       {platform::keys::kEsc}, false, [](const ViewerHarness& h) { EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n"); }},
       {"a read-only leftover marker, then Delete",
        [](ViewerHarness& h, auto&) {
          h.WriteFile("TEMPOR.IND", " 0 \r\n");
@@ -158,13 +155,13 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
     ViewerHarness h;
     h.WriteFile("DOC.TXT", doc);
     c.setUp(h, faults);
-    h.console.PushKey(ViewerHarness::Key(scan::kF1));
+    h.console.PushKey(platform::keys::kF1);
     for (const std::string& key : c.keys) h.console.PushKey(key);
     bool redrawn = false;
     if (!c.viewerEnds) {
       // The page again, then Esc to leave; a viewer that had ended would leave these unread.
       h.console.PushAction([&] { redrawn = ScreenText(h.pc().screen, 2, 1, 6) == "line 1"; });
-      h.console.PushKey(kEscKey);
+      h.console.PushKey(platform::keys::kEsc);
     }
     // A viewer that went on reading keys after its script would throw here.
     EXPECT_NO_THROW(ViewFile(h.pc(), "DOC.TXT", "C:\\"));
@@ -180,9 +177,9 @@ TEST_F(MenuKeyTest, EditThatCannotWriteTheBatchFileEndsTheViewerNotTheProgram) {
   h.WriteFile("TEXT.BAT", "old\r\n");
   h.MakeReadOnly("TEXT.BAT");
   std::string box;
-  h.console.PushKeys({K(scan::kF1), K(scan::kDown), kEnterKey});  // Edit
+  h.console.PushKeys({platform::keys::kF1, platform::keys::kDown, platform::keys::kEnter});  // Edit
   h.console.PushAction([&] { box = ScreenPicture(h.pc().screen); });
-  h.console.PushKey(kEnterKey);
+  h.console.PushKey(platform::keys::kEnter);
   ViewFile(h.pc(), "DOC.TXT", "C:\\");  // an ended program would throw Exited
 
   EXPECT_NE(box.find("Path/File access error"), std::string::npos) << box;

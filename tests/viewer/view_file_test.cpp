@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/base/screen.h"
 #include "support/screen_text.h"
 #include "support/viewer_harness.h"
@@ -15,13 +16,10 @@ namespace lumavex {
 namespace {
 
 using platform::MakeAttr;
-using testing_support::kEnterKey;
-using testing_support::kEscKey;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
 using testing_support::ViewerHarness;
-namespace scan = testing_support::scan;
 
 const int kTextAttr = MakeAttr(0, 7);
 
@@ -57,7 +55,6 @@ class ViewFileTest : public ::testing::Test {
     h.console.PushAction([this] { shots.push_back(h.pc().screen); });
   }
   void Keys(std::initializer_list<std::string> keys) { h.console.PushKeys(keys); }
-  static std::string K(int scanCode) { return ViewerHarness::Key(scanCode); }
 
   void ExpectRows(const platform::TextScreen& screen, int firstRow, std::vector<std::string> lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -74,7 +71,7 @@ class ViewFileTest : public ::testing::Test {
 TEST_F(ViewFileTest, ShortFilePage) {
   h.WriteFile("NOTES.TXT", "first\r\nsecond\r\n\r\nfourth\r\nfifth");
   Snap();
-  Keys({kEscKey});
+  Keys({platform::keys::kEsc});
   ViewFile(h.pc(), "NOTES.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 1U);
@@ -107,11 +104,11 @@ TEST_F(ViewFileTest, TabsAndFormFeedsShowAsOneBlankAndRightScrolls) {
   for (int i = 0; i < 9; ++i) wide += "0123456789";
   h.WriteFile("T.TXT", "a\tb\fc\x01\r\n" + wide + "\r\nshort\r\n");
   Snap();
-  for (int i = 0; i < 10; ++i) Keys({K(scan::kRight)});
+  for (int i = 0; i < 10; ++i) Keys({platform::keys::kRight});
   Snap();
-  Keys({K(scan::kLeft)});
+  Keys({platform::keys::kLeft});
   Snap();
-  Keys({kEscKey});
+  Keys({platform::keys::kEsc});
   ViewFile(h.pc(), "T.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 3U);
@@ -124,17 +121,17 @@ TEST_F(ViewFileTest, TabsAndFormFeedsShowAsOneBlankAndRightScrolls) {
 TEST_F(ViewFileTest, PagesThroughAHundredLines) {
   h.WriteFile("T.TXT", NumberedLines(100));
   Snap();
-  Keys({K(scan::kPgDn)});
+  Keys({platform::keys::kPgDn});
   Snap();
-  Keys({K(scan::kEnd)});
+  Keys({platform::keys::kEnd});
   Snap();
-  Keys({K(scan::kDown)});  // at the end: nothing is drawn
+  Keys({platform::keys::kDown});  // at the end: nothing is drawn
   Snap();
-  Keys({K(scan::kPgUp)});
+  Keys({platform::keys::kPgUp});
   Snap();
-  Keys({K(scan::kHome)});
+  Keys({platform::keys::kHome});
   Snap();
-  Keys({kEscKey});
+  Keys({platform::keys::kEsc});
   ViewFile(h.pc(), "T.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 6U);
@@ -155,9 +152,9 @@ TEST_F(ViewFileTest, PagesThroughAHundredLines) {
 // begin on real line starts.
 TEST_F(ViewFileTest, LoneCarriageReturnFilePagesToRealLineStarts) {
   h.WriteFile("CR.TXT", NumberedLines(30, "\r"));
-  Keys({K(scan::kPgDn)});
+  Keys({platform::keys::kPgDn});
   Snap();
-  Keys({kEscKey});
+  Keys({platform::keys::kEsc});
   ViewFile(h.pc(), "CR.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 1U);
@@ -178,11 +175,11 @@ TEST_F(ViewFileTest, FileWithoutLinesShowsAnEmptyPageAndItsKeysWork) {
     auto snap = [&] { fresh.console.PushAction([&] { seen.push_back(fresh.pc().screen); }); };
     fresh.WriteFile("E.TXT", c.bytes);
     snap();
-    fresh.console.PushKeys({K(scan::kEnd), K(scan::kPgDn), K(scan::kDown), K(scan::kRight)});
+    fresh.console.PushKeys({platform::keys::kEnd, platform::keys::kPgDn, platform::keys::kDown, platform::keys::kRight});
     snap();
-    fresh.console.PushKeys({K(scan::kF1), kEscKey});  // the menu opens and closes again
+    fresh.console.PushKeys({platform::keys::kF1, platform::keys::kEsc});  // the menu opens and closes again
     snap();
-    fresh.console.PushKeys({kEscKey});
+    fresh.console.PushKeys({platform::keys::kEsc});
     ViewFile(fresh.pc(), "E.TXT", "C:\\");
 
     ASSERT_EQ(seen.size(), 3U);
@@ -204,9 +201,9 @@ TEST_F(ViewFileTest, FileWithoutLinesShowsAnEmptyPageAndItsKeysWork) {
 TEST_F(ViewFileTest, FileCutShortWhileShownGivesBlankRows) {
   h.WriteFile("T.TXT", NumberedLines(2000));
   h.console.PushAction([this] { h.WriteFile("T.TXT", NumberedLines(30)); });
-  Keys({K(scan::kEnd)});
+  Keys({platform::keys::kEnd});
   Snap();
-  Keys({kEscKey});
+  Keys({platform::keys::kEsc});
   ViewFile(h.pc(), "T.TXT", "C:\\");
 
   ASSERT_EQ(shots.size(), 1U);
@@ -243,7 +240,7 @@ TEST_F(ViewFileTest, TrapReportsAndEndsTheViewer) {
     if (!c.bytes.empty()) fresh.WriteFile(c.file, c.bytes);
     std::string box;
     fresh.console.PushAction([&] { box = ScreenPicture(fresh.pc().screen); });
-    fresh.console.PushKey(kEnterKey);
+    fresh.console.PushKey(platform::keys::kEnter);
     ViewFile(fresh.pc(), c.file, "C:\\");
 
     ASSERT_EQ(fresh.console.tones.size(), 2U);
@@ -258,7 +255,7 @@ TEST_F(ViewFileTest, TrapReportsAndEndsTheViewer) {
     fresh.WriteFile("OK.TXT", "fine\r\n");
     std::vector<platform::TextScreen> seen;
     fresh.console.PushAction([&] { seen.push_back(fresh.pc().screen); });
-    fresh.console.PushKey(kEscKey);
+    fresh.console.PushKey(platform::keys::kEsc);
     ViewFile(fresh.pc(), "OK.TXT", "C:\\");
     ASSERT_EQ(seen.size(), 1U);
     EXPECT_EQ(ScreenText(seen[0], 2, 1, 4), "fine");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/keys.h"
 #include "support/viewer_harness.h"
 
 namespace lumavex {
@@ -20,7 +21,6 @@ std::ostream& operator<<(std::ostream& out, const ViewState& s) {
 namespace {
 
 using testing_support::ViewerHarness;
-namespace scan = testing_support::scan;
 
 enum Then { kRedraw, kSamePage, kEnds, kMenu };
 
@@ -44,47 +44,46 @@ Then Outcome(KeyStep step, const ViewState& s) {
   return s.viewDone ? kEnds : kRedraw;
 }
 
-std::string K(int scanCode) { return ViewerHarness::Key(scanCode); }
 
 TEST(ViewKey, KeyTable) {
   const std::vector<KeyCase> cases = {
       // A 5-line file never moves down.
-      {"5 lines: Down", {1, 1, 5, false}, K(scan::kDown), {1, 1, 5, false}, kSamePage},
-      {"5 lines: Up", {1, 1, 5, false}, K(scan::kUp), {1, 1, 5, false}, kSamePage},
-      {"5 lines: End", {1, 1, 5, false}, K(scan::kEnd), {1, 1, 5, false}, kSamePage},
-      {"5 lines: Home redraws", {1, 1, 5, false}, K(scan::kHome), {1, 1, 5, false}, kRedraw},
-      {"5 lines: PgUp redraws", {1, 1, 5, false}, K(scan::kPgUp), {1, 1, 5, false}, kRedraw},
+      {"5 lines: Down", {1, 1, 5, false}, platform::keys::kDown, {1, 1, 5, false}, kSamePage},
+      {"5 lines: Up", {1, 1, 5, false}, platform::keys::kUp, {1, 1, 5, false}, kSamePage},
+      {"5 lines: End", {1, 1, 5, false}, platform::keys::kEnd, {1, 1, 5, false}, kSamePage},
+      {"5 lines: Home redraws", {1, 1, 5, false}, platform::keys::kHome, {1, 1, 5, false}, kRedraw},
+      {"5 lines: PgUp redraws", {1, 1, 5, false}, platform::keys::kPgUp, {1, 1, 5, false}, kRedraw},
       // 100 lines: pages of 22 up to the page whose first row is past the last line.
-      {"PgDn 1", {1, 1, 100, false}, K(scan::kPgDn), {23, 1, 100, false}, kRedraw},
-      {"PgDn 23", {23, 1, 100, false}, K(scan::kPgDn), {45, 1, 100, false}, kRedraw},
-      {"PgDn 45", {45, 1, 100, false}, K(scan::kPgDn), {67, 1, 100, false}, kRedraw},
-      {"PgDn 67", {67, 1, 100, false}, K(scan::kPgDn), {89, 1, 100, false}, kRedraw},
-      {"PgDn 89 falls back to End", {89, 1, 100, false}, K(scan::kPgDn), {79, 1, 100, false}, kRedraw},
-      {"PgDn onto the last line", {78, 1, 100, false}, K(scan::kPgDn), {100, 1, 100, false}, kRedraw},
-      {"PgUp 89", {89, 1, 100, false}, K(scan::kPgUp), {67, 1, 100, false}, kRedraw},
-      {"PgUp 15 stops at 1", {15, 1, 100, false}, K(scan::kPgUp), {1, 1, 100, false}, kRedraw},
-      {"Home", {50, 3, 100, false}, K(scan::kHome), {1, 3, 100, false}, kRedraw},
-      {"End", {1, 1, 100, false}, K(scan::kEnd), {79, 1, 100, false}, kRedraw},
-      {"End at 79 still redraws", {79, 1, 100, false}, K(scan::kEnd), {79, 1, 100, false}, kRedraw},
-      {"Down", {78, 1, 100, false}, K(scan::kDown), {79, 1, 100, false}, kRedraw},
-      {"Down at the end", {79, 1, 100, false}, K(scan::kDown), {79, 1, 100, false}, kSamePage},
-      {"Up", {2, 1, 100, false}, K(scan::kUp), {1, 1, 100, false}, kRedraw},
-      {"Up at 1", {1, 1, 100, false}, K(scan::kUp), {1, 1, 100, false}, kSamePage},
+      {"PgDn 1", {1, 1, 100, false}, platform::keys::kPgDn, {23, 1, 100, false}, kRedraw},
+      {"PgDn 23", {23, 1, 100, false}, platform::keys::kPgDn, {45, 1, 100, false}, kRedraw},
+      {"PgDn 45", {45, 1, 100, false}, platform::keys::kPgDn, {67, 1, 100, false}, kRedraw},
+      {"PgDn 67", {67, 1, 100, false}, platform::keys::kPgDn, {89, 1, 100, false}, kRedraw},
+      {"PgDn 89 falls back to End", {89, 1, 100, false}, platform::keys::kPgDn, {79, 1, 100, false}, kRedraw},
+      {"PgDn onto the last line", {78, 1, 100, false}, platform::keys::kPgDn, {100, 1, 100, false}, kRedraw},
+      {"PgUp 89", {89, 1, 100, false}, platform::keys::kPgUp, {67, 1, 100, false}, kRedraw},
+      {"PgUp 15 stops at 1", {15, 1, 100, false}, platform::keys::kPgUp, {1, 1, 100, false}, kRedraw},
+      {"Home", {50, 3, 100, false}, platform::keys::kHome, {1, 3, 100, false}, kRedraw},
+      {"End", {1, 1, 100, false}, platform::keys::kEnd, {79, 1, 100, false}, kRedraw},
+      {"End at 79 still redraws", {79, 1, 100, false}, platform::keys::kEnd, {79, 1, 100, false}, kRedraw},
+      {"Down", {78, 1, 100, false}, platform::keys::kDown, {79, 1, 100, false}, kRedraw},
+      {"Down at the end", {79, 1, 100, false}, platform::keys::kDown, {79, 1, 100, false}, kSamePage},
+      {"Up", {2, 1, 100, false}, platform::keys::kUp, {1, 1, 100, false}, kRedraw},
+      {"Up at 1", {1, 1, 100, false}, platform::keys::kUp, {1, 1, 100, false}, kSamePage},
       // 10 lines: PgDn passes the end and falls back to line 1 without a redraw.
-      {"10 lines: PgDn", {1, 1, 10, false}, K(scan::kPgDn), {1, 1, 10, false}, kSamePage},
-      {"no lines: PgDn", {1, 1, 0, false}, K(scan::kPgDn), {1, 1, 0, false}, kSamePage},
-      {"no lines: Down", {1, 1, 0, false}, K(scan::kDown), {1, 1, 0, false}, kSamePage},
-      {"Right", {1, 1, 5, false}, K(scan::kRight), {1, 2, 5, false}, kRedraw},
-      {"Right at 32,766", {1, 32766, 5, false}, K(scan::kRight), {1, 32767, 5, false}, kRedraw},
-      {"Left", {1, 2, 5, false}, K(scan::kLeft), {1, 1, 5, false}, kRedraw},
-      {"Left at 1", {1, 1, 5, false}, K(scan::kLeft), {1, 1, 5, false}, kSamePage},
+      {"10 lines: PgDn", {1, 1, 10, false}, platform::keys::kPgDn, {1, 1, 10, false}, kSamePage},
+      {"no lines: PgDn", {1, 1, 0, false}, platform::keys::kPgDn, {1, 1, 0, false}, kSamePage},
+      {"no lines: Down", {1, 1, 0, false}, platform::keys::kDown, {1, 1, 0, false}, kSamePage},
+      {"Right", {1, 1, 5, false}, platform::keys::kRight, {1, 2, 5, false}, kRedraw},
+      {"Right at 32,766", {1, 32766, 5, false}, platform::keys::kRight, {1, 32767, 5, false}, kRedraw},
+      {"Left", {1, 2, 5, false}, platform::keys::kLeft, {1, 1, 5, false}, kRedraw},
+      {"Left at 1", {1, 1, 5, false}, platform::keys::kLeft, {1, 1, 5, false}, kSamePage},
       {"Esc", {40, 7, 100, false}, "\x1b", {40, 7, 100, true}, kEnds},
-      {"F1", {40, 7, 100, false}, K(scan::kF1), {40, 7, 100, false}, kMenu},
+      {"F1", {40, 7, 100, false}, platform::keys::kF1, {40, 7, 100, false}, kMenu},
       // Only whole key texts match.
       {"Enter", {40, 7, 100, false}, "\r", {40, 7, 100, false}, kSamePage},
       {"letter H (Up's scan code alone)", {40, 7, 100, false}, "H", {40, 7, 100, false}, kSamePage},
-      {"F2", {40, 7, 100, false}, K(60), {40, 7, 100, false}, kSamePage},
-      {"Ins", {40, 7, 100, false}, K(82), {40, 7, 100, false}, kSamePage},
+      {"F2", {40, 7, 100, false}, platform::keys::kF2, {40, 7, 100, false}, kSamePage},
+      {"Ins", {40, 7, 100, false}, platform::keys::kIns, {40, 7, 100, false}, kSamePage},
       {"scan code with character 1", {40, 7, 100, false}, std::string("\x01H"), {40, 7, 100, false},
        kSamePage},
   };
@@ -100,7 +99,7 @@ TEST(ViewKey, KeyTable) {
 TEST(ViewKey, RightPastTheSignedRangeIsOverflowAndChangesNothing) {
   ViewState state{1, 32767, 5, false};
   try {
-    StepViewKey(state, K(scan::kRight));
+    StepViewKey(state, platform::keys::kRight);
     FAIL() << "no error";
   } catch (const platform::RuntimeError& error) {
     EXPECT_EQ(error.number(), platform::err::kOverflow);
