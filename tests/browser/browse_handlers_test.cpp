@@ -14,12 +14,13 @@
 #include "browser/frmzacni.h"
 #include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
-#include "support/forms_machine.h"
+#include "support/test_machine.h"
 #include "support/screen_text.h"
 
 using platform::HeadlessConsole;
 using platform::MakeAttr;
-using testing_support::FormsMachine;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
@@ -30,14 +31,14 @@ using platform::keys::kEnter;
 using platform::keys::kEsc;
 using platform::keys::kDown;
 
-bool Shows(FormsMachine& m, const std::string& text) {
+bool Shows(TestMachine& m, const std::string& text) {
   return ScreenPicture(m.pc().screen).find(text) != std::string::npos;
 }
 
-platform::Window& Frm(FormsMachine& m) { return lumavex::frmzacni(m.pc()); }
+platform::Window& Frm(TestMachine& m) { return lumavex::frmzacni(m.pc()); }
 
 // Three files; B.TXT has a line the viewer shows.
-void Browse(FormsMachine& m) {
+void Browse(TestMachine& m) {
   m.WriteFile("A.TXT", "first file\r\n");
   m.WriteFile("B.TXT", "hello from B\r\nsecond line\r\n");
   m.WriteFile("C.TXT", "third\r\n");
@@ -56,7 +57,7 @@ TEST(IsProgramFile, LastThreeCharactersExactly) {
 }
 
 TEST(Browse, EnterViewsTheFileAndComesBackWithTheSameHighlight) {
-  FormsMachine m;
+  TestMachine m;
   Browse(m);
   m.console.PushKeys({kDown, kEnter});
   m.console.PushAction([&] {
@@ -78,7 +79,7 @@ TEST(Browse, EnterViewsTheFileAndComesBackWithTheSameHighlight) {
 }
 
 TEST(Browse, DoubleClickViewsTheFileTwoSlowPressesDoNot) {
-  FormsMachine m;
+  TestMachine m;
   Browse(m);
   // Two presses on B.TXT (row 6) 500 ms apart: only a click; then two within 400 ms.
   m.PushClick(6, 10, 1000);
@@ -95,7 +96,7 @@ TEST(Browse, DoubleClickViewsTheFileTwoSlowPressesDoNot) {
 }
 
 TEST(Browse, EnterOnAnEmptyListHidesAndShowsTheWindowAgain) {
-  FormsMachine m;
+  TestMachine m;
   m.console.PushKey(kEnter);  // the "No files." box
   m.console.PushKey(kEnter);
   m.console.PushAction([&] {
@@ -110,7 +111,7 @@ TEST(Browse, EnterOnAnEmptyListHidesAndShowsTheWindowAgain) {
 }
 
 struct ProgramFile {
-  FormsMachine m;
+  TestMachine m;
   ProgramFile() {
     m.WriteFile("A.TXT", "text\r\n");
     m.WriteFile("GAME.EXE", "#!/bin/sh\n");
@@ -121,7 +122,7 @@ struct ProgramFile {
 
 TEST(Browse, ProgramFileQuestionAnsweredNoLeavesTheBrowserAsItWas) {
   ProgramFile p;
-  FormsMachine& m = p.m;
+  TestMachine& m = p.m;
   std::string before;
   m.console.PushAction([&] {
     const platform::TextScreen& s = m.pc().screen;
@@ -145,7 +146,7 @@ TEST(Browse, ProgramFileQuestionAnsweredNoLeavesTheBrowserAsItWas) {
 
 TEST(Browse, ProgramFileYesRunsItInPlaceOnABlankScreen) {
   ProgramFile p;
-  FormsMachine& m = p.m;
+  TestMachine& m = p.m;
   m.console.PushKey("y");
   try {
     lumavex::RunStartupWindow(m.pc());
@@ -163,7 +164,7 @@ TEST(Browse, ProgramFileYesRunsItInPlaceOnABlankScreen) {
 
 TEST(Browse, AProgramThatCannotStartIsReportedAndTheWindowReloaded) {
   ProgramFile p;
-  FormsMachine& m = p.m;
+  TestMachine& m = p.m;
   m.console.execErrno = ENOENT;
   m.console.PushKey("y");
   m.console.PushAction([&] {
@@ -189,7 +190,7 @@ TEST(Browse, AProgramThatCannotStartIsReportedAndTheWindowReloaded) {
 
 // The double-click trap: the same report and reload as the key trap.
 TEST(Browse, ADoubleClickedProgramThatCannotStartIsReportedAndTheWindowReloaded) {
-  FormsMachine m;
+  TestMachine m;
   m.WriteFile("A.TXT", "text\r\n");
   m.WriteFile("GAME.EXE", "not runnable");  // no execute bit
   m.PushClick(6, 10, 1000);
@@ -212,7 +213,7 @@ TEST(Browse, ADoubleClickedProgramThatCannotStartIsReportedAndTheWindowReloaded)
 }
 
 TEST(Browse, EscEndsTheProgramThroughTheBatchFile) {
-  FormsMachine m;
+  TestMachine m;
   Browse(m);
   m.console.PushKey(kEsc);
   EXPECT_THROW(lumavex::RunStartupWindow(m.pc()), HeadlessConsole::Exited);
@@ -222,7 +223,7 @@ TEST(Browse, EscEndsTheProgramThroughTheBatchFile) {
 }
 
 TEST(Browse, EscThatCannotWriteTheBatchFileIsReportedAndBrowsingGoesOn) {
-  FormsMachine m;
+  TestMachine m;
   Browse(m);
   m.MakeFolder("TEXT.BAT");  // a folder where the batch file should be written
   m.console.PushKey(kEsc);
@@ -238,7 +239,7 @@ TEST(Browse, EscThatCannotWriteTheBatchFileIsReportedAndBrowsingGoesOn) {
 }
 
 TEST(Browse, OtherKeysAreLeftToTheList) {
-  FormsMachine m;
+  TestMachine m;
   Browse(m);
   m.console.PushKeys({"c", "x", "\t", platform::keys::kEnd});
   m.console.PushAction([&] {
@@ -260,7 +261,7 @@ class FailListing : public platform::FaultInjector {
 };
 
 TEST(HiddenLists, ADriveChangeListsThatDrive) {
-  FormsMachine m("D");
+  TestMachine m(MachineOptions().Drives("D"));
   m.WriteFile("A.TXT");
   std::ofstream(m.DriveFolder('D') / "D1.TXT") << "x";
   std::ofstream(m.DriveFolder('D') / "D2.TXT") << "x";
@@ -286,7 +287,7 @@ TEST(HiddenLists, TheDriveChangeTrapReportsAndSetsTheDriveBack) {
       {"an error the trap does not name", false, "Error has occured", "D:\\"},
   };
   for (const Case& c : cases) {
-    FormsMachine m("D");
+    TestMachine m(MachineOptions().Drives("D"));
     m.WriteFile("A.TXT");
     FailListing faults;
     faults.prefix = m.DriveFolder('D').string();

@@ -11,12 +11,12 @@
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/headless/headless_console.h"
-#include "support/forms_machine.h"
+#include "support/test_machine.h"
 #include "support/screen_text.h"
 
 using platform::HeadlessConsole;
 using platform::MakeAttr;
-using testing_support::FormsMachine;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
@@ -24,11 +24,11 @@ using testing_support::UniformAttr;
 namespace {
 
 // Runs the program until its script is used up.
-void RunUntilScriptEnds(FormsMachine& m) {
+void RunUntilScriptEnds(TestMachine& m) {
   EXPECT_THROW(lumavex::RunStartupWindow(m.pc()), HeadlessConsole::ScriptEnded);
 }
 
-std::string DosNameOf(FormsMachine& m, const std::string& hostName) {
+std::string DosNameOf(TestMachine& m, const std::string& hostName) {
   for (const platform::DirEntry& e : m.pc().dos.List("C:\\", "*.*", platform::attr::kHidden)) {
     if (e.hostName == hostName) return e.dosName;
   }
@@ -43,7 +43,7 @@ std::string ListRow(const std::string& name, int width = 25) {
 }
 
 TEST(Frmzacni, StartScreenCellByCell) {
-  FormsMachine m;
+  TestMachine m;
   m.WriteFile("readme.txt");
   m.WriteFile("Beta.doc");
   m.WriteFile("alpha.txt");
@@ -116,7 +116,7 @@ TEST(Frmzacni, StartScreenCellByCell) {
 }
 
 TEST(Frmzacni, DesignValuesThatDoNotShow) {
-  FormsMachine m;
+  TestMachine m;
   m.WriteFile("A.TXT");
   platform::Window& frm = lumavex::frmzacni(m.pc());
   EXPECT_FALSE(frm.loaded());
@@ -138,7 +138,7 @@ TEST(Frmzacni, DesignValuesThatDoNotShow) {
 }
 
 TEST(Frmzacni, EmptyFolderReportsNoFilesThenOpensWithAnEmptyList) {
-  FormsMachine m;
+  TestMachine m;
   m.MakeFolder("ONLYDIR");
   m.console.PushAction([&] {
     const platform::TextScreen& s = m.pc().screen;
@@ -166,7 +166,7 @@ TEST(Frmzacni, EmptyFolderReportsNoFilesThenOpensWithAnEmptyList) {
 }
 
 TEST(Frmzacni, CurrentDirectoryShownWithoutTrailingBackslash) {
-  FormsMachine m;
+  TestMachine m;
   m.WriteFile("DOCS/A.TXT");
   m.pc().dos.ChangeDirectory("C:\\DOCS");
   m.console.PushAction([&] {
@@ -178,7 +178,7 @@ TEST(Frmzacni, CurrentDirectoryShownWithoutTrailingBackslash) {
 }
 
 TEST(Frmzacni, APathTooLongForTheLabelIsCutAtItsBorder) {
-  FormsMachine m;
+  TestMachine m;
   const std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD";
   m.WriteFile(deep + "/F.TXT");
   m.pc().dos.ChangeDirectory("C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD");
@@ -193,7 +193,7 @@ TEST(Frmzacni, APathTooLongForTheLabelIsCutAtItsBorder) {
 }
 
 TEST(Frmzacni, TabAndShiftTabKeepTheFocusOnTheFileList) {
-  FormsMachine m;
+  TestMachine m;
   m.WriteFile("A.TXT");
   m.WriteFile("B.TXT");
   m.WriteFile("C.TXT");

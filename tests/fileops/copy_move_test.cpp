@@ -17,15 +17,19 @@
 
 #include "platform/dos/dos_file_cache.h"
 #include "support/error_of.h"
-#include "support/fileops_drives.h"
+#include "support/test_machine.h"
 
 namespace {
 
 using platform::OpenMode;
 using testing_support::ErrorOf;
-using testing_support::FileopsDrives;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 
-const char kMarker[] = "c/TEMPOR.IND";
+// Drives C and D, and E as a second name for the folder C:\SAME; no mouse, no sound.
+const MachineOptions kDrives = MachineOptions().Mouse(false).Sound(false).Drives("D").SecondName('E', "SAME");
+
+const char kMarker[] = "TEMPOR.IND";
 // 2019-05-17 13:45:22 local time: an even second, as DOS keeps times.
 std::time_t SourceTime() {
   std::tm when{};
@@ -49,7 +53,7 @@ std::string Bytes(std::size_t size) {
 bool Shows(const std::string& box, const std::string& text) { return box.find(text) != std::string::npos; }
 
 // The viewed file C:\README.TXT (or in `folder`), open as the viewer keeps it.
-void View(FileopsDrives& drives, const std::string& content, const std::string& folder = "c") {
+void View(TestMachine& drives, const std::string& content, const std::string& folder = "") {
   drives.WriteFile(folder + "/README.TXT", content);
   drives.SetModified(folder + "/README.TXT", SourceTime());
   drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
@@ -62,21 +66,21 @@ TEST(CopyFile, CopiesBytesAndDateToTheDestinationAsTyped) {
     std::size_t size;
   };
   const Case cases[] = {
-      {"D:", "d/README.TXT", 100},         // a drive alone is its root
-      {"d:\\docs", "d/DOCS/README.TXT", 100},
-      {"D:\\DOCS", "d/DOCS/README.TXT", 0},
-      {"D:\\DOCS", "d/DOCS/README.TXT", 1},
-      {"D:\\DOCS", "d/DOCS/README.TXT", 4096},
-      {"D:\\DOCS", "d/DOCS/README.TXT", 8192},
-      {"D:\\DOCS", "d/DOCS/README.TXT", 10000},
+      {"D:", "D:README.TXT", 100},         // a drive alone is its root
+      {"d:\\docs", "D:DOCS/README.TXT", 100},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 0},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 1},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 4096},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 8192},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 10000},
       // More than the disk cache holds: its flushes and the last bytes all end before the date.
-      {"D:\\DOCS", "d/DOCS/README.TXT", 3 * platform::kDiskCacheBytes + 5},
-      {"C:\\SAME", "c/SAME/README.TXT", 300},
+      {"D:\\DOCS", "D:DOCS/README.TXT", 3 * platform::kDiskCacheBytes + 5},
+      {"C:\\SAME", "SAME/README.TXT", 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.destination) + " " + std::to_string(c.size));
-    FileopsDrives drives;
-    drives.MakeFolder("d/DOCS");
+    TestMachine drives(kDrives);
+    drives.MakeFolder("D:DOCS");
     const std::string content = Bytes(c.size);
     View(drives, content);
 
@@ -85,7 +89,7 @@ TEST(CopyFile, CopiesBytesAndDateToTheDestinationAsTyped) {
     EXPECT_TRUE(drives.boxes.empty());
     EXPECT_EQ(drives.ReadFile(c.targetHost), content);
     EXPECT_EQ(drives.Modified(c.targetHost), SourceTime());
-    EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+    EXPECT_EQ(drives.ReadFile("README.TXT"), content);
     EXPECT_FALSE(drives.Exists(kMarker));
     // The viewer goes on with its file; the copy's own numbers are free again.
     EXPECT_TRUE(drives.pc().dos.IsOpen(1));
@@ -94,46 +98,46 @@ TEST(CopyFile, CopiesBytesAndDateToTheDestinationAsTyped) {
 }
 
 TEST(CopyFile, EmptyDestinationDoesNothing) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   View(drives, "text");
   lumavex::CopyFile(drives.pc(), "README.TXT", "");
   lumavex::MoveFile(drives.pc(), "README.TXT", "");
   EXPECT_TRUE(drives.boxes.empty());
-  EXPECT_EQ(drives.Names("c"), (std::vector<std::string>{"README.TXT", "SAME"}));
-  EXPECT_TRUE(drives.Names("d").empty());
+  EXPECT_EQ(drives.Names(""), (std::vector<std::string>{"README.TXT", "SAME"}));
+  EXPECT_TRUE(drives.Names("D:").empty());
   EXPECT_TRUE(drives.pc().dos.IsOpen(1));
 }
 
 TEST(CopyFile, ExistingTargetIsAskedAboutAsTyped) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   View(drives, "new");
-  drives.WriteFile("d/DOCS/README.TXT", "old and much longer");
+  drives.WriteFile("D:DOCS/README.TXT", "old and much longer");
   drives.AnswerNo();
   lumavex::CopyFile(drives.pc(), "README.TXT", "d:\\docs");
 
   ASSERT_EQ(drives.boxes.size(), 1u);
   EXPECT_TRUE(Shows(drives.boxes[0], "File d:\\docs\\README.TXT already exists. Overwrite?")) << drives.boxes[0];
   EXPECT_TRUE(Shows(drives.boxes[0], "LumaVex")) << drives.boxes[0];
-  EXPECT_EQ(drives.ReadFile("d/DOCS/README.TXT"), "old and much longer");
+  EXPECT_EQ(drives.ReadFile("D:DOCS/README.TXT"), "old and much longer");
 
   // Yes replaces it: the new bytes and nothing of the old ones behind them.
   drives.AnswerYes();
   lumavex::CopyFile(drives.pc(), "README.TXT", "d:\\docs");
   EXPECT_EQ(drives.boxes.size(), 2u);
-  EXPECT_EQ(drives.ReadFile("d/DOCS/README.TXT"), "new");
-  EXPECT_EQ(drives.Modified("d/DOCS/README.TXT"), SourceTime());
+  EXPECT_EQ(drives.ReadFile("D:DOCS/README.TXT"), "new");
+  EXPECT_EQ(drives.Modified("D:DOCS/README.TXT"), SourceTime());
   EXPECT_FALSE(drives.Exists(kMarker));
 }
 
 TEST(CopyFile, ReadOnlyTargetIsRefusedAfterYesAndKept) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   View(drives, "new");
-  drives.WriteFile("d/README.TXT", "old");
-  drives.MakeReadOnly("d/README.TXT");
+  drives.WriteFile("D:README.TXT", "old");
+  drives.MakeReadOnly("D:README.TXT");
   drives.AnswerYes();
   EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), "README.TXT", "D:"); }),
             platform::err::kPathFileAccessError);
-  EXPECT_EQ(drives.ReadFile("d/README.TXT"), "old");
+  EXPECT_EQ(drives.ReadFile("D:README.TXT"), "old");
 }
 
 // The viewed file reached again through the destination: the question, then after Yes the
@@ -145,22 +149,22 @@ TEST(CopyAndMove, TheViewedFileIsNeverCopiedOntoItself) {
     const char* destination;
   };
   const Case cases[] = {
-      {"C:\\SAME", "c/SAME", "C:\\SAME"},
-      {"C:\\SAME", "c/SAME", "c:\\same"},
-      {"C:\\SAME", "c/SAME", "."},
-      {"C:\\SAME", "c/SAME", "..\\SAME"},
-      {"C:\\SAME", "c/SAME", "\\same"},
-      {"C:\\SAME", "c/SAME", "C:\\SAME\\"},  // a doubled backslash in the target name
-      {"C:\\SAME", "c/SAME", "E:"},           // another drive letter for the same folder
-      {"C:\\SAME", "c/SAME", "e:\\"},
-      {"C:\\", "c", "C:"},  // the drive alone is its root, here the current directory
-      {"C:\\", "c", "c:\\"},
+      {"C:\\SAME", "SAME", "C:\\SAME"},
+      {"C:\\SAME", "SAME", "c:\\same"},
+      {"C:\\SAME", "SAME", "."},
+      {"C:\\SAME", "SAME", "..\\SAME"},
+      {"C:\\SAME", "SAME", "\\same"},
+      {"C:\\SAME", "SAME", "C:\\SAME\\"},  // a doubled backslash in the target name
+      {"C:\\SAME", "SAME", "E:"},           // another drive letter for the same folder
+      {"C:\\SAME", "SAME", "e:\\"},
+      {"C:\\", "", "C:"},  // the drive alone is its root, here the current directory
+      {"C:\\", "", "c:\\"},
   };
   const std::string content = Bytes(5000);
   for (const bool move : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(move ? "move " : "copy ") + c.destination + " from " + c.current);
-      FileopsDrives drives;
+      TestMachine drives(kDrives);
       drives.pc().dos.ChangeDirectory(c.current);
       const std::string folder = c.folder;
       View(drives, content, folder);
@@ -190,24 +194,24 @@ TEST(CopyAndMove, TheViewedFileIsNeverCopiedOntoItself) {
 }
 
 TEST(CopyAndMove, NoToTheOverwriteQuestionEndsSilentlyEvenOntoItself) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   drives.pc().dos.ChangeDirectory("C:\\SAME");
-  View(drives, "text", "c/SAME");
+  View(drives, "text", "SAME");
   drives.AnswerNo();
   lumavex::MoveFile(drives.pc(), "README.TXT", "c:\\same");
   EXPECT_EQ(drives.boxes.size(), 1u);
-  EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), "text");
-  EXPECT_FALSE(drives.Exists("c/SAME/TEMPOR.IND"));
+  EXPECT_EQ(drives.ReadFile("SAME/README.TXT"), "text");
+  EXPECT_FALSE(drives.Exists("SAME/TEMPOR.IND"));
 }
 
 TEST(CopyFile, TheDriveAloneMeansItsRootNotItsCurrentDirectory) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   drives.pc().dos.ChangeDirectory("C:\\SAME");
-  View(drives, "text", "c/SAME");
+  View(drives, "text", "SAME");
   lumavex::CopyFile(drives.pc(), "README.TXT", "C:");
   EXPECT_TRUE(drives.boxes.empty());
-  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text");
-  EXPECT_EQ(drives.ReadFile("c/SAME/README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("SAME/README.TXT"), "text");
 }
 
 // A hidden file that bears the target's name is asked about and replaced whole.
@@ -216,9 +220,9 @@ TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
     const char* destination;
     const char* folder;
   };
-  for (const Case& c : {Case{"D:", "d"}, Case{"d:\\docs", "d/DOCS"}}) {
+  for (const Case& c : {Case{"D:", "D:"}, Case{"d:\\docs", "D:DOCS"}}) {
     SCOPED_TRACE(c.destination);
-    FileopsDrives drives;
+    TestMachine drives(kDrives);
     const std::string folder = c.folder;
     const std::string hidden = folder + "/.readme.txt";
     drives.WriteFile(hidden, "old hidden bytes, a good deal longer than the new");
@@ -226,7 +230,7 @@ TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
         drives.pc().dos.List(std::string(c.destination) + "\\", "*.*", platform::attr::kHidden);
     ASSERT_EQ(found.size(), 1u);
     const std::string name = found[0].dosName;
-    drives.WriteFile("c/" + name, "new");
+    drives.WriteFile("" + name, "new");
     drives.pc().dos.Open(name, OpenMode::Input, 1);
     drives.AnswerYes();
 
@@ -241,7 +245,7 @@ TEST(CopyFile, HiddenTargetIsAskedAboutAndLeavesNoOldBytes) {
     EXPECT_EQ(drives.pc().dos.FreeFile(), 2);
 
     // No leaves it as it is; a read-only one is refused before a byte is written.
-    drives.WriteFile("c/" + name, "newer");
+    drives.WriteFile("" + name, "newer");
     drives.AnswerNo();
     lumavex::CopyFile(drives.pc(), name, c.destination);
     EXPECT_EQ(drives.ReadFile(hidden), "new");
@@ -262,19 +266,19 @@ TEST(MoveFile, CopiesThenDeletesTheSourceAndLeavesTheMarker) {
   const Case cases[] = {{"new target", false, " 0 \r\n"}, {"replaced target", true, " 6 \r\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FileopsDrives drives;
+    TestMachine drives(kDrives);
     const std::string content = Bytes(9000);
     View(drives, content);
     if (c.targetExists) {
-      drives.WriteFile("d/README.TXT", "old");
+      drives.WriteFile("D:README.TXT", "old");
       drives.AnswerYes();
     }
 
     lumavex::MoveFile(drives.pc(), "README.TXT", "D:");
 
-    EXPECT_EQ(drives.ReadFile("d/README.TXT"), content);
-    EXPECT_EQ(drives.Modified("d/README.TXT"), SourceTime());
-    EXPECT_FALSE(drives.Exists("c/README.TXT"));
+    EXPECT_EQ(drives.ReadFile("D:README.TXT"), content);
+    EXPECT_EQ(drives.Modified("D:README.TXT"), SourceTime());
+    EXPECT_FALSE(drives.Exists("README.TXT"));
     EXPECT_EQ(drives.ReadFile(kMarker), c.marker);
     EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
     EXPECT_TRUE(drives.console.scriptDone());
@@ -282,13 +286,13 @@ TEST(MoveFile, CopiesThenDeletesTheSourceAndLeavesTheMarker) {
 }
 
 TEST(MoveFile, ReadOnlySourceIsCopiedButKeptAndNoMarkerIsWritten) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   View(drives, "text");
-  drives.MakeReadOnly("c/README.TXT");
+  drives.MakeReadOnly("README.TXT");
   EXPECT_EQ(ErrorOf([&] { lumavex::MoveFile(drives.pc(), "README.TXT", "D:"); }),
             platform::err::kPathFileAccessError);
-  EXPECT_EQ(drives.ReadFile("d/README.TXT"), "text");
-  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("D:README.TXT"), "text");
+  EXPECT_EQ(drives.ReadFile("README.TXT"), "text");
   EXPECT_FALSE(drives.Exists(kMarker));
 }
 
@@ -324,10 +328,10 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
   for (const bool move : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(move ? "move: " : "copy: ") + c.name);
-      FileopsDrives drives;
+      TestMachine drives(kDrives);
       const std::string content = Bytes(c.size);
       View(drives, content);
-      if (c.hostErrno != 0) drives.faults.rules.push_back({c.op, drives.Host("d").string(), c.hostErrno, c.pass});
+      if (c.hostErrno != 0) drives.faults.rules.push_back({c.op, drives.Host("D:").string(), c.hostErrno, c.pass});
 
       const int error = ErrorOf([&] {
         if (move) {
@@ -338,12 +342,12 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
       });
 
       EXPECT_EQ(error, c.error) << platform::ErrorText(error);
-      EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+      EXPECT_EQ(drives.ReadFile("README.TXT"), content);
       EXPECT_FALSE(drives.Exists(kMarker));
       if (c.targetStays) {
-        EXPECT_EQ(drives.ReadFile("d/README.TXT"), content.substr(0, c.partTarget));
+        EXPECT_EQ(drives.ReadFile("D:README.TXT"), content.substr(0, c.partTarget));
       } else {
-        EXPECT_FALSE(drives.Exists("d/README.TXT"));
+        EXPECT_FALSE(drives.Exists("D:README.TXT"));
       }
       // The viewer's file is untouched by a failed copy; the copy's numbers are given back.
       EXPECT_TRUE(drives.pc().dos.IsOpen(1));
@@ -356,7 +360,7 @@ TEST(CopyAndMove, DestinationFailuresKeepTheSource) {
 // alone gets it) the copy is Disk full, the host keeps the target up to the limit, and the
 // program lives on.
 TEST(CopyAndMove, CopyPastTheFileSizeLimitIsDiskFull) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   const std::string content = Bytes(30000);
   View(drives, content);
   constexpr rlim_t kLimit = 10000;
@@ -367,8 +371,8 @@ TEST(CopyAndMove, CopyPastTheFileSizeLimitIsDiskFull) {
     std::_Exit(error == platform::err::kDiskFull && drives.pc().dos.FreeFile() == 2 ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(drives.ReadFile("d/README.TXT"), content.substr(0, kLimit));
-  EXPECT_EQ(drives.ReadFile("c/README.TXT"), content);
+  EXPECT_EQ(drives.ReadFile("D:README.TXT"), content.substr(0, kLimit));
+  EXPECT_EQ(drives.ReadFile("README.TXT"), content);
 }
 
 // The viewed file deleted or replaced by another program while it is shown: the source is
@@ -385,11 +389,11 @@ TEST(CopyAndMove, ASourceThatIsGoneIsNotFoundBeforeAnythingIsTouched) {
       for (const Change& change : changes) {
         SCOPED_TRACE(std::string(move ? "move, " : "copy, ") + (targetExists ? "existing target, " : "new target, ") +
                      change.name);
-        FileopsDrives drives;
+        TestMachine drives(kDrives);
         View(drives, "the viewed text");
-        if (targetExists) drives.WriteFile("d/README.TXT", "the old target");
-        std::filesystem::remove(drives.Host("c/README.TXT"));
-        if (change.sourceAfter != nullptr) drives.WriteFile("c/README.TXT", change.sourceAfter);
+        if (targetExists) drives.WriteFile("D:README.TXT", "the old target");
+        std::filesystem::remove(drives.Host("README.TXT"));
+        if (change.sourceAfter != nullptr) drives.WriteFile("README.TXT", change.sourceAfter);
 
         const int error = ErrorOf([&] {
           if (move) {
@@ -402,14 +406,14 @@ TEST(CopyAndMove, ASourceThatIsGoneIsNotFoundBeforeAnythingIsTouched) {
         EXPECT_EQ(error, platform::err::kFileNotFound);
         EXPECT_TRUE(drives.boxes.empty()) << "no overwrite question";
         if (change.sourceAfter != nullptr) {
-          EXPECT_EQ(drives.ReadFile("c/README.TXT"), change.sourceAfter);
+          EXPECT_EQ(drives.ReadFile("README.TXT"), change.sourceAfter);
         } else {
-          EXPECT_FALSE(drives.Exists("c/README.TXT")) << "no source created";
+          EXPECT_FALSE(drives.Exists("README.TXT")) << "no source created";
         }
         if (targetExists) {
-          EXPECT_EQ(drives.ReadFile("d/README.TXT"), "the old target");
+          EXPECT_EQ(drives.ReadFile("D:README.TXT"), "the old target");
         } else {
-          EXPECT_TRUE(drives.Names("d").empty());
+          EXPECT_TRUE(drives.Names("D:").empty());
         }
         EXPECT_FALSE(drives.Exists(kMarker));
         EXPECT_TRUE(drives.pc().dos.IsOpen(1));
@@ -422,17 +426,17 @@ TEST(CopyAndMove, ASourceThatIsGoneIsNotFoundBeforeAnythingIsTouched) {
 // A move whose source is replaced while its copy is made: the copy stays, the other file
 // under the source's name is not deleted, and no marker is written.
 TEST(MoveFile, SourceReplacedDuringTheCopyIsNotDeleted) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   View(drives, Bytes(5000));
   // The source's first read lets the change in, as another program would make it.
   struct ReplaceOnRead : platform::FaultInjector {
-    FileopsDrives* drives;
+    TestMachine* drives;
     bool done = false;
     std::optional<int> Fault(platform::HostOp op, const std::string&) override {
       if (op == platform::HostOp::ReadFile && !done) {
         done = true;
-        drives->WriteFile("c/NEW.TMP", "another file");
-        std::filesystem::rename(drives->Host("c/NEW.TMP"), drives->Host("c/README.TXT"));
+        drives->WriteFile("NEW.TMP", "another file");
+        std::filesystem::rename(drives->Host("NEW.TMP"), drives->Host("README.TXT"));
       }
       return std::nullopt;
     }
@@ -441,8 +445,8 @@ TEST(MoveFile, SourceReplacedDuringTheCopyIsNotDeleted) {
   drives.pc().dos.SetFaultInjector(&replace);
 
   EXPECT_EQ(ErrorOf([&] { lumavex::MoveFile(drives.pc(), "README.TXT", "D:"); }), platform::err::kFileNotFound);
-  EXPECT_EQ(drives.ReadFile("d/README.TXT"), Bytes(5000));
-  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "another file");
+  EXPECT_EQ(drives.ReadFile("D:README.TXT"), Bytes(5000));
+  EXPECT_EQ(drives.ReadFile("README.TXT"), "another file");
   EXPECT_FALSE(drives.Exists(kMarker));
 }
 

@@ -9,19 +9,23 @@
 #include <vector>
 
 #include "support/error_of.h"
-#include "support/fileops_drives.h"
+#include "support/test_machine.h"
 
 namespace {
 
 using platform::OpenMode;
 using testing_support::ErrorOf;
-using testing_support::FileopsDrives;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 
-const char kMarker[] = "c/TEMPOR.IND";
+// Drives C and D, and E as a second name for the folder C:\SAME; no mouse, no sound.
+const MachineOptions kDrives = MachineOptions().Mouse(false).Sound(false).Drives("D").SecondName('E', "SAME");
+
+const char kMarker[] = "TEMPOR.IND";
 
 TEST(DeleteFile, YesClosesEverythingDeletesAndLeavesTheMarker) {
-  FileopsDrives drives;
-  drives.WriteFile("c/README.TXT", "text\r\n");
+  TestMachine drives(kDrives);
+  drives.WriteFile("README.TXT", "text\r\n");
   drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
   drives.AnswerYes();
 
@@ -30,7 +34,7 @@ TEST(DeleteFile, YesClosesEverythingDeletesAndLeavesTheMarker) {
   ASSERT_EQ(drives.boxes.size(), 1u);
   EXPECT_NE(drives.boxes[0].find("LumaVex"), std::string::npos) << drives.boxes[0];
   EXPECT_NE(drives.boxes[0].find("Delete file README.TXT ?"), std::string::npos) << drives.boxes[0];
-  EXPECT_FALSE(drives.Exists("c/README.TXT"));
+  EXPECT_FALSE(drives.Exists("README.TXT"));
   EXPECT_EQ(drives.ReadFile(kMarker), " 0 \r\n");
   EXPECT_FALSE(drives.pc().dos.IsOpen(1));
   EXPECT_EQ(drives.pc().dos.FreeFile(), 1);
@@ -39,14 +43,14 @@ TEST(DeleteFile, YesClosesEverythingDeletesAndLeavesTheMarker) {
 TEST(DeleteFile, AnythingButYesChangesNothing) {
   for (const std::string key : {"N", "\x1b"}) {
     SCOPED_TRACE(key);
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", "text\r\n");
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", "text\r\n");
     drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
     drives.Answer(key);
 
     lumavex::DeleteFile(drives.pc(), "README.TXT");
 
-    EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text\r\n");
+    EXPECT_EQ(drives.ReadFile("README.TXT"), "text\r\n");
     EXPECT_FALSE(drives.Exists(kMarker));
     EXPECT_TRUE(drives.pc().dos.IsOpen(1));
     EXPECT_EQ(drives.pc().dos.LineInput(1), "text");
@@ -54,14 +58,14 @@ TEST(DeleteFile, AnythingButYesChangesNothing) {
 }
 
 TEST(DeleteFile, ReadOnlyFileIsRefusedAndNoMarkerIsWritten) {
-  FileopsDrives drives;
-  drives.WriteFile("c/README.TXT", "text\r\n");
-  drives.MakeReadOnly("c/README.TXT");
+  TestMachine drives(kDrives);
+  drives.WriteFile("README.TXT", "text\r\n");
+  drives.MakeReadOnly("README.TXT");
   drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
   drives.AnswerYes();
   EXPECT_EQ(ErrorOf([&] { lumavex::DeleteFile(drives.pc(), "README.TXT"); }),
             platform::err::kPathFileAccessError);
-  EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text\r\n");
+  EXPECT_EQ(drives.ReadFile("README.TXT"), "text\r\n");
   EXPECT_FALSE(drives.Exists(kMarker));
 }
 
@@ -73,11 +77,11 @@ struct RenameCase {
 
 TEST(RenameFile, RenamesAsTypedOrFailsWithoutAMarker) {
   const RenameCase cases[] = {
-      {"new.txt", 0, "c/NEW.TXT"},
-      {"NEW", 0, "c/NEW"},
+      {"new.txt", 0, "NEW.TXT"},
+      {"NEW", 0, "NEW"},
       // Another folder of the same drive, typed in lower case: the file moves there.
-      {"c:\\other\\new.txt", 0, "c/OTHER/NEW.TXT"},
-      {"other\\new.txt", 0, "c/OTHER/NEW.TXT"},
+      {"c:\\other\\new.txt", 0, "OTHER/NEW.TXT"},
+      {"other\\new.txt", 0, "OTHER/NEW.TXT"},
       {"B.TXT", platform::err::kFileAlreadyExists, nullptr},
       {"b.txt", platform::err::kFileAlreadyExists, nullptr},
       {"D:\\NEW.TXT", platform::err::kRenameAcrossDisks, nullptr},
@@ -86,36 +90,36 @@ TEST(RenameFile, RenamesAsTypedOrFailsWithoutAMarker) {
   };
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.newName);
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", "text\r\n");
-    drives.WriteFile("c/B.TXT", "other\r\n");
-    drives.MakeFolder("c/OTHER");
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", "text\r\n");
+    drives.WriteFile("B.TXT", "other\r\n");
+    drives.MakeFolder("OTHER");
     drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
 
     const int error = ErrorOf([&] { lumavex::RenameFile(drives.pc(), "README.TXT", c.newName); });
 
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(drives.pc().dos.IsOpen(1));
-    EXPECT_EQ(drives.ReadFile("c/B.TXT"), "other\r\n");
+    EXPECT_EQ(drives.ReadFile("B.TXT"), "other\r\n");
     if (c.error == 0) {
       EXPECT_EQ(drives.ReadFile(c.renamedHost), "text\r\n");
-      EXPECT_FALSE(drives.Exists("c/README.TXT"));
+      EXPECT_FALSE(drives.Exists("README.TXT"));
       EXPECT_EQ(drives.ReadFile(kMarker), " 0 \r\n");
     } else {
-      EXPECT_EQ(drives.ReadFile("c/README.TXT"), "text\r\n");
+      EXPECT_EQ(drives.ReadFile("README.TXT"), "text\r\n");
       EXPECT_FALSE(drives.Exists(kMarker));
     }
-    EXPECT_TRUE(drives.Names("d").empty());
+    EXPECT_TRUE(drives.Names("D:").empty());
   }
 }
 
 TEST(RenameFile, AnEmptyNameFailsAndTheFileKeepsItsName) {
-  FileopsDrives drives;
-  drives.WriteFile("c/README.TXT", "text\r\n");
+  TestMachine drives(kDrives);
+  drives.WriteFile("README.TXT", "text\r\n");
   drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
   EXPECT_NE(ErrorOf([&] { lumavex::RenameFile(drives.pc(), "README.TXT", ""); }), 0);
   EXPECT_FALSE(drives.pc().dos.IsOpen(1));
-  EXPECT_EQ(drives.Names("c"), (std::vector<std::string>{"README.TXT", "SAME"}));
+  EXPECT_EQ(drives.Names(""), (std::vector<std::string>{"README.TXT", "SAME"}));
 }
 
 // Another program renames, replaces or deletes the viewed file while it is shown: the name
@@ -125,25 +129,25 @@ TEST(RenameFile, AnEmptyNameFailsAndTheFileKeepsItsName) {
 TEST(DeleteAndRename, ActOnlyOnTheFileTheViewerOpened) {
   struct Change {
     const char* name;
-    void (*make)(const FileopsDrives&);
+    void (*make)(const TestMachine&);
   };
   const Change changes[] = {
-      {"renamed away", [](const FileopsDrives& d) { std::filesystem::rename(d.Host("c/README.TXT"), d.Host("c/AWAY.TXT")); }},
+      {"renamed away", [](const TestMachine& d) { std::filesystem::rename(d.Host("README.TXT"), d.Host("AWAY.TXT")); }},
       {"replaced",
-       [](const FileopsDrives& d) {
-         d.WriteFile("c/NEW.TMP", "another file\r\n");
-         std::filesystem::rename(d.Host("c/NEW.TMP"), d.Host("c/README.TXT"));
+       [](const TestMachine& d) {
+         d.WriteFile("NEW.TMP", "another file\r\n");
+         std::filesystem::rename(d.Host("NEW.TMP"), d.Host("README.TXT"));
        }},
-      {"deleted", [](const FileopsDrives& d) { std::filesystem::remove(d.Host("c/README.TXT")); }},
+      {"deleted", [](const TestMachine& d) { std::filesystem::remove(d.Host("README.TXT")); }},
   };
   for (const bool rename : {false, true}) {
     for (const Change& change : changes) {
       SCOPED_TRACE(std::string(rename ? "rename, " : "delete, ") + change.name);
-      FileopsDrives drives;
-      drives.WriteFile("c/README.TXT", "text\r\n");
+      TestMachine drives(kDrives);
+      drives.WriteFile("README.TXT", "text\r\n");
       drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
       change.make(drives);
-      const std::vector<std::string> before = drives.Names("c");
+      const std::vector<std::string> before = drives.Names("");
       drives.AnswerYes();
 
       const int error = ErrorOf([&] {
@@ -155,12 +159,12 @@ TEST(DeleteAndRename, ActOnlyOnTheFileTheViewerOpened) {
       });
 
       EXPECT_EQ(error, platform::err::kFileNotFound);
-      EXPECT_EQ(drives.Names("c"), before);
-      if (drives.Exists("c/AWAY.TXT")) {
-        EXPECT_EQ(drives.ReadFile("c/AWAY.TXT"), "text\r\n");
+      EXPECT_EQ(drives.Names(""), before);
+      if (drives.Exists("AWAY.TXT")) {
+        EXPECT_EQ(drives.ReadFile("AWAY.TXT"), "text\r\n");
       }
-      if (drives.Exists("c/README.TXT")) {
-        EXPECT_EQ(drives.ReadFile("c/README.TXT"), "another file\r\n");
+      if (drives.Exists("README.TXT")) {
+        EXPECT_EQ(drives.ReadFile("README.TXT"), "another file\r\n");
       }
     }
   }

@@ -11,21 +11,25 @@
 #include <string>
 
 #include "support/error_of.h"
-#include "support/fileops_drives.h"
+#include "support/test_machine.h"
 
 namespace {
 
 using platform::OpenMode;
 using testing_support::ErrorOf;
-using testing_support::FileopsDrives;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 
-const char kMarker[] = "c/TEMPOR.IND";
+// Drives C and D, and E as a second name for the folder C:\SAME; no mouse, no sound.
+const MachineOptions kDrives = MachineOptions().Mouse(false).Sound(false).Drives("D").SecondName('E', "SAME");
+
+const char kMarker[] = "TEMPOR.IND";
 
 TEST(WriteMarkerFile, WritesTheNumberLineAndClosesEveryFileAndTheViewerTakesIt) {
   for (const int number : {0, 6}) {
     SCOPED_TRACE(number);
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", "text\r\n");
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", "text\r\n");
     drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
     lumavex::WriteMarkerFile(drives.pc(), number);
     EXPECT_EQ(drives.ReadFile(kMarker), std::string(" ").append(std::to_string(number)).append(" \r\n"));
@@ -42,29 +46,29 @@ TEST(WriteMarkerFile, WritesTheNumberLineAndClosesEveryFileAndTheViewerTakesIt) 
 TEST(WriteMarkerFile, WhereTheFileCannotBeMadeTheMarkerIsKeptInMemory) {
   struct Case {
     const char* name;
-    std::function<void(FileopsDrives&)> setUp;
-    std::function<void(const FileopsDrives&)> check;  // what lies under the name afterwards
+    std::function<void(TestMachine&)> setUp;
+    std::function<void(const TestMachine&)> check;  // what lies under the name afterwards
   };
-  const auto noFile = [](const FileopsDrives& d) { EXPECT_FALSE(d.Exists(kMarker)) << "a half-written marker goes"; };
+  const auto noFile = [](const TestMachine& d) { EXPECT_FALSE(d.Exists(kMarker)) << "a half-written marker goes"; };
   const Case cases[] = {
-      {"a user's file of that name", [](FileopsDrives& d) { d.WriteFile("c/tempor.ind", "my own notes\r\n"); },
-       [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile("c/tempor.ind"), "my own notes\r\n"); }},
-      {"a user's empty file", [](FileopsDrives& d) { d.WriteFile(kMarker, ""); },
-       [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile(kMarker), ""); }},
-      {"a leftover marker", [](FileopsDrives& d) { d.WriteFile(kMarker, " 0 \r\n"); },
-       [](const FileopsDrives& d) { EXPECT_FALSE(d.Exists(kMarker)) << "taken with the one in memory"; }},
-      {"a folder of that name", [](FileopsDrives& d) { d.WriteFile("c/TEMPOR.IND/KEEP", "k"); },
-       [](const FileopsDrives& d) { EXPECT_EQ(d.ReadFile("c/TEMPOR.IND/KEEP"), "k"); }},
+      {"a user's file of that name", [](TestMachine& d) { d.WriteFile("tempor.ind", "my own notes\r\n"); },
+       [](const TestMachine& d) { EXPECT_EQ(d.ReadFile("tempor.ind"), "my own notes\r\n"); }},
+      {"a user's empty file", [](TestMachine& d) { d.WriteFile(kMarker, ""); },
+       [](const TestMachine& d) { EXPECT_EQ(d.ReadFile(kMarker), ""); }},
+      {"a leftover marker", [](TestMachine& d) { d.WriteFile(kMarker, " 0 \r\n"); },
+       [](const TestMachine& d) { EXPECT_FALSE(d.Exists(kMarker)) << "taken with the one in memory"; }},
+      {"a folder of that name", [](TestMachine& d) { d.WriteFile("TEMPOR.IND/KEEP", "k"); },
+       [](const TestMachine& d) { EXPECT_EQ(d.ReadFile("TEMPOR.IND/KEEP"), "k"); }},
       {"a full disk",
-       [](FileopsDrives& d) { d.faults.rules.push_back({platform::HostOp::WriteFile, d.Host(kMarker).string(), ENOSPC}); },
+       [](TestMachine& d) { d.faults.rules.push_back({platform::HostOp::WriteFile, d.Host(kMarker).string(), ENOSPC}); },
        noFile},
       {"a folder that takes no new files",
-       [](FileopsDrives& d) { d.faults.rules.push_back({platform::HostOp::CreateFile, d.Host(kMarker).string(), EACCES}); },
+       [](TestMachine& d) { d.faults.rules.push_back({platform::HostOp::CreateFile, d.Host(kMarker).string(), EACCES}); },
        noFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FileopsDrives drives;
+    TestMachine drives(kDrives);
     c.setUp(drives);
 
     EXPECT_EQ(ErrorOf([&] { lumavex::WriteMarkerFile(drives.pc(), 0); }), 0);
@@ -100,7 +104,7 @@ TEST(TakeMarker, OnlyAFileInTheMarkersFormIsTheMarker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    FileopsDrives drives;
+    TestMachine drives(kDrives);
     drives.WriteFile(kMarker, c.bytes);
     EXPECT_EQ(lumavex::TakeMarker(drives.pc()), c.marker);
     EXPECT_EQ(drives.Exists(kMarker), !c.marker);
@@ -115,7 +119,7 @@ TEST(TakeMarker, OnlyAFileInTheMarkersFormIsTheMarker) {
 // every later use of the menu with an error. Written again by a finished operation, the one
 // in memory ends the viewer all the same.
 TEST(TakeMarker, AReadOnlyLeftoverIsLeftAlone) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   drives.WriteFile(kMarker, " 0 \r\n");
   drives.MakeReadOnly(kMarker);
   EXPECT_FALSE(lumavex::TakeMarker(drives.pc()));

@@ -8,13 +8,17 @@
 #include <string>
 
 #include "support/error_of.h"
-#include "support/fileops_drives.h"
+#include "support/test_machine.h"
 
 namespace {
 
 using platform::OpenMode;
 using testing_support::ErrorOf;
-using testing_support::FileopsDrives;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
+
+// Drives C and D, and E as a second name for the folder C:\SAME; no mouse, no sound.
+const MachineOptions kDrives = MachineOptions().Mouse(false).Sound(false).Drives("D").SecondName('E', "SAME");
 
 struct PrintCase {
   const char* name;
@@ -39,8 +43,8 @@ TEST(PrintFile, SendsEachLineWithCrLfThenOneFormFeed) {
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", c.file);
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", c.file);
     lumavex::PrintFile(drives.pc(), "README.TXT", "C:\\");
     EXPECT_EQ(drives.Printed(), c.printed);
     EXPECT_TRUE(drives.console.scriptDone());
@@ -48,8 +52,8 @@ TEST(PrintFile, SendsEachLineWithCrLfThenOneFormFeed) {
 }
 
 TEST(PrintFile, LeavesTheViewersFileOpenAndFreesItsOwnNumbers) {
-  FileopsDrives drives;
-  drives.WriteFile("c/README.TXT", "first\r\nsecond\r\n");
+  TestMachine drives(kDrives);
+  drives.WriteFile("README.TXT", "first\r\nsecond\r\n");
   platform::Dos& dos = drives.pc().dos;
   dos.Open("README.TXT", OpenMode::Input, 1);
   EXPECT_EQ(dos.LineInput(1), "first");
@@ -65,7 +69,7 @@ TEST(PrintFile, LeavesTheViewersFileOpenAndFreesItsOwnNumbers) {
 }
 
 TEST(PrintFile, MissingFileRaisesBeforeThePrinterIsOpened) {
-  FileopsDrives drives;
+  TestMachine drives(kDrives);
   EXPECT_EQ(ErrorOf([&] { lumavex::PrintFile(drives.pc(), "GONE.TXT", "C:\\"); }),
             platform::err::kFileNotFound);
   EXPECT_EQ(drives.Printed(), "");
@@ -87,10 +91,10 @@ TEST(PrintFile, FailingPrinterStopsAtOnceAndKeepsWhatWasSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FileopsDrives drives;
-    drives.WriteFile("c/README.TXT", "one\r\ntwo\r\nthree\r\n");
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", "one\r\ntwo\r\nthree\r\n");
     drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
-    drives.faults.rules.push_back({platform::HostOp::Device, drives.Host("lpt1.prn").string(), c.hostErrno, c.pass});
+    drives.faults.rules.push_back({platform::HostOp::Device, drives.PrinterFile().string(), c.hostErrno, c.pass});
     EXPECT_EQ(ErrorOf([&] { lumavex::PrintFile(drives.pc(), "README.TXT", "C:\\"); }), c.error);
     EXPECT_EQ(drives.Printed(), c.printed);
     EXPECT_TRUE(drives.pc().dos.IsOpen(1));

@@ -9,7 +9,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/screen.h"
 #include "support/screen_text.h"
-#include "support/viewer_harness.h"
+#include "support/test_machine.h"
 
 namespace lumavex {
 namespace {
@@ -19,7 +19,7 @@ using platform::MakeAttr;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
-using testing_support::ViewerHarness;
+using testing_support::TestMachine;
 
 const std::string kRestingForm = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
 
@@ -54,7 +54,7 @@ TEST(EditFile, WritesTheEditFormAndEndsTheProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.editLine);
-    ViewerHarness h;
+    TestMachine h;
     h.WriteFile("TEXT.BAT", kRestingForm + "a longer old tail that must not survive\r\n");
     h.pc().dos.Open("TEXT.BAT", platform::OpenMode::Input, 1);  // the viewer's file
     ScribbleOn(h.pc().screen);
@@ -66,13 +66,13 @@ TEST(EditFile, WritesTheEditFormAndEndsTheProgram) {
 }
 
 TEST(EditFile, NotesInWorkIsSixtyFiveBytes) {
-  ViewerHarness h;
+  TestMachine h;
   EXPECT_THROW(EditFile(h.pc(), "NOTES.TXT", "C:\\WORK"), HeadlessConsole::Exited);
   EXPECT_EQ(h.ReadFile("TEXT.BAT").size(), 65U);
 }
 
 TEST(ExitProgram, WritesTheRestingFormClearsAndSignsOff) {
-  ViewerHarness h;
+  TestMachine h;
   h.WriteFile("TEXT.BAT", kRestingForm + "edit C:\\WORK\\NOTES.TXT\r\ngoto zacni\r\n");
   ScribbleOn(h.pc().screen);
   EXPECT_THROW(ExitProgram(h.pc()), HeadlessConsole::Exited);
@@ -93,7 +93,7 @@ TEST(ExitProgram, WritesTheRestingFormClearsAndSignsOff) {
 }
 
 TEST(ClearScreen, BlanksEveryCellAndLeavesTheCursorPastRowOne) {
-  ViewerHarness h;
+  TestMachine h;
   platform::TextScreen& s = h.pc().screen;
   ScribbleOn(s);
   ClearScreen(h.pc());
@@ -113,7 +113,7 @@ TEST(Handoff, UnwritableBatchFileRaisesToTheCaller) {
   } cases[] = {{"EditFile", true}, {"ExitProgram", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerHarness h;
+    TestMachine h;
     h.WriteFile("TEXT.BAT", kRestingForm);
     h.MakeReadOnly("TEXT.BAT");
     try {
@@ -132,9 +132,9 @@ TEST(Handoff, UnwritableBatchFileRaisesToTheCaller) {
 }
 
 TEST(Handoff, NoDriveCRaisesDeviceUnavailable) {
-  ViewerHarness h;
+  TestMachine h;
   platform::MachineSettings settings;  // only drive D, which is the current one
-  settings.dos.driveFolders[3] = h.driveC().string();
+  settings.dos.driveFolders[3] = h.DriveFolder('C').string();
   platform::Machine pc(h.console, std::move(settings));
   pc.dos.ChangeDirectory("D:\\");
   try {

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "menu/mouse_services.h"
-#include "support/menu_harness.h"
+#include "support/test_machine.h"
 #include "support/screen_text.h"
 
 using platform::MakeAttr;
-using testing_support::MenuHarness;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
@@ -40,7 +41,7 @@ class MenuBox : public ::testing::TestWithParam<bool> {};
 
 // The menu's own box, with and without a mouse driver: the drawing is the same.
 TEST_P(MenuBox, CellsOfTheMenusBox) {
-  MenuHarness h(GetParam());
+  TestMachine h(MachineOptions().Mouse(GetParam()).Sound(false));
   platform::Machine& pc = h.pc();
   std::int16_t buttons = 0;
   lumavex::MouseReset(pc, buttons);
@@ -106,7 +107,7 @@ TEST(DrawBox, TitleIsCutAndCentredInTheBand) {
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MenuHarness h(false);
+    TestMachine h(MachineOptions().Mouse(false).Sound(false));
     PaintBackground(h.pc());
     lumavex::DrawBox(h.pc(), kMenuColours, 3, 10, static_cast<std::int16_t>(c.width), 5, c.title);
     const int bandWidth = c.width - 4;
@@ -130,7 +131,7 @@ TEST(DrawBox, BoxesBelowTheLeastSizeAreDrawnWithoutFailing) {
                {18, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    MenuHarness h(false);
+    TestMachine h(MachineOptions().Mouse(false).Sound(false));
     PaintBackground(h.pc());
     EXPECT_NO_THROW(lumavex::DrawBox(h.pc(), kMenuColours, 3, 10, static_cast<std::int16_t>(c.width),
                                      static_cast<std::int16_t>(c.height), "TITLE"));
@@ -153,7 +154,7 @@ TEST(DrawBox, BoxesBelowTheLeastSizeAreDrawnWithoutFailing) {
 TEST(DrawBox, ShadowIsClippedAtTheScreensEdges) {
   {
     SCOPED_TRACE("right side in column 80");
-    MenuHarness h(false);
+    TestMachine h(MachineOptions().Mouse(false).Sound(false));
     PaintBackground(h.pc());
     lumavex::DrawBox(h.pc(), kMenuColours, 5, 63, 18, 4, "T");
     const platform::TextScreen& s = h.pc().screen;
@@ -166,7 +167,7 @@ TEST(DrawBox, ShadowIsClippedAtTheScreensEdges) {
   }
   {
     SCOPED_TRACE("bottom line on row 25");
-    MenuHarness h(false);
+    TestMachine h(MachineOptions().Mouse(false).Sound(false));
     PaintBackground(h.pc());
     lumavex::DrawBox(h.pc(), kMenuColours, 17, 5, 18, 9, "T");
     const platform::TextScreen& s = h.pc().screen;

@@ -8,11 +8,12 @@
 #include "menu/run_menu.h"
 #include "platform/base/errors.h"
 #include "platform/base/keys.h"
-#include "support/menu_harness.h"
+#include "support/test_machine.h"
 #include "support/screen_text.h"
 
 using platform::HeadlessConsole;
-using testing_support::MenuHarness;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 
 namespace {
@@ -24,11 +25,11 @@ using platform::keys::kDown;
 const std::string kFile = "NOTES.TXT";
 const std::string kBytes = "first line\r\nsecond line\r\n";
 
-void PushKeys(MenuHarness& h, const std::vector<std::string>& keys) {
+void PushKeys(TestMachine& h, const std::vector<std::string>& keys) {
   for (const std::string& key : keys) h.console.PushKey(key);
 }
 
-void PushTyped(MenuHarness& h, const std::string& text) {
+void PushTyped(TestMachine& h, const std::string& text) {
   for (char c : text) h.console.PushKey(std::string(1, c));
   h.console.PushKey(kEnter);
 }
@@ -37,46 +38,46 @@ struct OperationCase {
   const char* name;
   std::vector<std::string> choose;  // keys that pick the item
   std::vector<std::string> answer;  // what the operation's dialog gets
-  std::function<void(const MenuHarness&)> check;
+  std::function<void(const TestMachine&)> check;
 };
 
 TEST(MenuOperations, EachItemStartsItsOperationOnTheViewedFile) {
   const OperationCase cases[] = {
       {"Print", {kEnter}, {},
-       [](const MenuHarness& h) { EXPECT_EQ(h.PrinterBytes(), kBytes + "\f"); }},
+       [](const TestMachine& h) { EXPECT_EQ(h.Printed(), kBytes + "\f"); }},
       {"Delete, confirmed", {kDown, kDown, kEnter}, {kEnter},
-       [](const MenuHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_FALSE(h.Exists(kFile));
          EXPECT_TRUE(h.Exists("TEMPOR.IND"));
        }},
       {"Copy", {kDown, kDown, kDown, kEnter}, {"C:\\SUB"},
-       [](const MenuHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("SUB/" + kFile), kBytes);
          EXPECT_EQ(h.ReadFile(kFile), kBytes);
          EXPECT_FALSE(h.Exists("TEMPOR.IND"));
        }},
       {"Move", {kUp, kUp, kUp, kEnter}, {"C:\\SUB"},
-       [](const MenuHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("SUB/" + kFile), kBytes);
          EXPECT_FALSE(h.Exists(kFile));
          EXPECT_TRUE(h.Exists("TEMPOR.IND"));
        }},
       {"Rename", {kUp, kUp, kEnter}, {"NEW.TXT"},
-       [](const MenuHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("NEW.TXT"), kBytes);
          EXPECT_FALSE(h.Exists(kFile));
          EXPECT_TRUE(h.Exists("TEMPOR.IND"));
        }},
       {"Close Menu", {kUp, kEnter}, {},
-       [](const MenuHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile(kFile), kBytes);
-         EXPECT_FALSE(h.Exists("printer.out"));
+         EXPECT_EQ(h.Printed(), "");
          EXPECT_FALSE(h.Exists("TEMPOR.IND"));
        }},
   };
   for (const OperationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MenuHarness h;
+    TestMachine h(MachineOptions().Sound(false));
     h.WriteFile(kFile, kBytes);
     h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);  // as the viewer keeps it
     h.WriteFile("SUB/KEEP", "");
@@ -96,7 +97,7 @@ TEST(MenuOperations, EachItemStartsItsOperationOnTheViewedFile) {
 }
 
 TEST(MenuOperations, EditHandsTheFileToTheEditorAndEndsTheProgram) {
-  MenuHarness h;
+  TestMachine h(MachineOptions().Sound(false));
   h.WriteFile(kFile, kBytes);
   h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);
   PushKeys(h, {kDown, kEnter});
@@ -131,7 +132,7 @@ TEST(MenuOperations, PromptsAskInTwoLinesAndACancelPassesAnEmptyText) {
   };
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MenuHarness h;
+    TestMachine h(MachineOptions().Sound(false));
     h.WriteFile(kFile, kBytes);
     PushKeys(h, c.choose);
     h.console.PushAction([&h, &c] {

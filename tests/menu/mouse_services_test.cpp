@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "menu/menu_steps.h"
-#include "support/menu_harness.h"
+#include "support/test_machine.h"
 
 using lumavex::mousePresent;
-using testing_support::MenuHarness;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 
 namespace {
 
 TEST(MouseServices, WithoutDriverEveryCallIsSilent) {
-  MenuHarness h(/*withMouse=*/false);
+  TestMachine h(MachineOptions().Mouse(false).Sound(false));
   platform::Machine& pc = h.pc();
   std::int16_t buttons = 99;
   lumavex::MouseReset(pc, buttons);
@@ -40,7 +41,7 @@ TEST(MouseServices, WithoutDriverEveryCallIsSilent) {
 }
 
 TEST(MouseServices, NothingReachesTheDriverBeforeTheFirstReset) {
-  MenuHarness h;
+  TestMachine h(MachineOptions().Sound(false));
   platform::Machine& pc = h.pc();
   const int x0 = pc.mouse.x();
   lumavex::MouseSetPos(pc, 60, 125);
@@ -51,7 +52,7 @@ TEST(MouseServices, NothingReachesTheDriverBeforeTheFirstReset) {
 }
 
 TEST(MouseServices, ResetFindsTheDriverAndCountsHidesAndShows) {
-  MenuHarness h;
+  TestMachine h(MachineOptions().Sound(false));
   platform::Machine& pc = h.pc();
   std::int16_t buttons = 0;
   lumavex::MouseReset(pc, buttons);
@@ -77,7 +78,7 @@ TEST(MouseServices, ResetFindsTheDriverAndCountsHidesAndShows) {
 }
 
 TEST(MouseServices, SetPositionReadsBackAsTheMenusStartCell) {
-  MenuHarness h;
+  TestMachine h(MachineOptions().Sound(false));
   platform::Machine& pc = h.pc();
   std::int16_t buttons = 0;
   lumavex::MouseReset(pc, buttons);
@@ -100,12 +101,12 @@ TEST(MouseServices, SetPositionReadsBackAsTheMenusStartCell) {
 }
 
 TEST(MouseServices, StateFollowsTheTerminalsReports) {
-  MenuHarness h;
+  TestMachine h(MachineOptions().Sound(false));
   platform::Machine& pc = h.pc();
   std::int16_t buttons = 0;
   lumavex::MouseReset(pc, buttons);
 
-  h.console.PushMouse(MenuHarness::Press(18, 12));
+  h.console.PushMouse(TestMachine::Press(18, 12));
   std::int16_t col = 0;
   std::int16_t row = 0;
   lumavex::ReadMouseCell(pc, buttons, col, row);
@@ -113,7 +114,7 @@ TEST(MouseServices, StateFollowsTheTerminalsReports) {
   EXPECT_EQ(row, 18);
   EXPECT_EQ(col, 12);
 
-  h.console.PushMouse(MenuHarness::Release(18, 12));
+  h.console.PushMouse(TestMachine::Release(18, 12));
   lumavex::ReadMouseCell(pc, buttons, col, row);
   EXPECT_EQ(buttons & 1, 0);
 }

@@ -9,12 +9,13 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/keys.h"
-#include "support/menu_harness.h"
 #include "support/screen_text.h"
+#include "support/test_machine.h"
 
 using platform::HeadlessConsole;
 using platform::MakeAttr;
-using testing_support::MenuHarness;
+using testing_support::MachineOptions;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
@@ -59,7 +60,7 @@ int Highlighted(const platform::TextScreen& s) {
 }
 
 struct MenuFixture {
-  explicit MenuFixture(bool withMouse = true) : h(withMouse) {
+  explicit MenuFixture(bool withMouse = true) : h(MachineOptions().Mouse(withMouse).Sound(false)) {
     h.WriteFile(kFile, kBytes);
     h.pc().dos.Open(kFile, platform::OpenMode::Input, 1);  // as the viewer keeps it
   }
@@ -73,7 +74,7 @@ struct MenuFixture {
   // The pass of the wait loop that sees a press also polls the keyboard once; an empty
   // batch for that poll keeps the reports after the press for the press's own loop.
   void PressAt(int row, int col) {
-    Mouse(MenuHarness::Press(row, col));
+    Mouse(TestMachine::Press(row, col));
     h.console.PushBatch({});
   }
   void At(std::function<void(const platform::TextScreen&)> check) {
@@ -88,7 +89,7 @@ struct MenuFixture {
     At([item](const platform::TextScreen& s) { EXPECT_EQ(Highlighted(s), item) << ScreenPicture(s); });
   }
 
-  MenuHarness h;
+  TestMachine h;
 };
 
 TEST(RunMenu, OpensWithItsBoxAndPrintHighlightedAndLeavesThePointerHidden) {
@@ -115,7 +116,7 @@ TEST(RunMenu, OpensWithItsBoxAndPrintHighlightedAndLeavesThePointerHidden) {
     EXPECT_FALSE(f.h.pc().mouse.VisiblePointer());
     EXPECT_EQ(ScreenText(f.h.pc().screen, 22, 5, 1), "\xC0") << "the box stays on the screen";
   }
-  EXPECT_FALSE(f.h.Exists("printer.out"));
+  EXPECT_EQ(f.h.Printed(), "");
   EXPECT_EQ(f.h.ReadFile(kFile), kBytes);
 }
 
@@ -177,11 +178,11 @@ TEST(RunMenu, PressHighlightsAtOnceAndReleaseChoosesTheItemUnderThePointer) {
   MenuFixture f;
   f.PressAt(19, 10);  // Move
   f.ExpectHighlight(5);
-  f.Mouse(MenuHarness::Drag(20, 12));  // Rename
+  f.Mouse(TestMachine::Drag(20, 12));  // Rename
   f.ExpectHighlight(6);
-  f.Mouse(MenuHarness::Drag(21, 21));  // Close Menu, its last column
+  f.Mouse(TestMachine::Drag(21, 21));  // Close Menu, its last column
   f.ExpectHighlight(7);
-  f.Mouse(MenuHarness::Release(21, 21));
+  f.Mouse(TestMachine::Release(21, 21));
   f.Run();
   EXPECT_TRUE(f.h.console.scriptDone());
   EXPECT_FALSE(f.h.pc().mouse.VisiblePointer());
@@ -191,8 +192,8 @@ TEST(RunMenu, PressHighlightsAtOnceAndReleaseChoosesTheItemUnderThePointer) {
 TEST(RunMenu, ReleaseAfterAMoveInTheSameReadChoosesWhereTheButtonCameUp) {
   MenuFixture f;
   f.PressAt(17, 10);  // Delete
-  f.h.console.PushBatch({platform::InputEvent{platform::InputEvent::Kind::Mouse, "", MenuHarness::Drag(21, 10)},
-                         platform::InputEvent{platform::InputEvent::Kind::Mouse, "", MenuHarness::Release(21, 10)}});
+  f.h.console.PushBatch({platform::InputEvent{platform::InputEvent::Kind::Mouse, "", TestMachine::Drag(21, 10)},
+                         platform::InputEvent{platform::InputEvent::Kind::Mouse, "", TestMachine::Release(21, 10)}});
   f.Run();  // Close Menu: no question about deleting is asked
   EXPECT_TRUE(f.h.console.scriptDone());
   EXPECT_EQ(f.h.ReadFile(kFile), kBytes);
@@ -202,10 +203,10 @@ TEST(RunMenu, ReleaseAfterAMoveInTheSameReadChoosesWhereTheButtonCameUp) {
 TEST(RunMenu, DragOffTheItemsAndReleaseChoosesNothing) {
   MenuFixture f;
   f.PressAt(17, 10);  // Delete
-  f.Mouse(MenuHarness::Drag(18, 10));   // Copy
-  f.Mouse(MenuHarness::Drag(18, 22));   // the right frame
-  f.Mouse(MenuHarness::Drag(10, 40));   // far outside
-  f.Mouse(MenuHarness::Release(10, 40));
+  f.Mouse(TestMachine::Drag(18, 10));   // Copy
+  f.Mouse(TestMachine::Drag(18, 22));   // the right frame
+  f.Mouse(TestMachine::Drag(10, 40));   // far outside
+  f.Mouse(TestMachine::Release(10, 40));
   f.ExpectHighlight(4);  // the last item passed over
   f.Key(kEsc);           // still open
   f.Run();
@@ -231,7 +232,7 @@ TEST(RunMenu, PressesOutsideTheItemsDoNothing) {
     f.At([generation](const platform::TextScreen& s) { *generation = s.generation(); });
     f.PressAt(c.row, c.col);
     // The menu does not wait for the release of a press on no item: the next pass reads it.
-    f.Mouse(MenuHarness::Release(c.row, c.col));
+    f.Mouse(TestMachine::Release(c.row, c.col));
     f.At([generation](const platform::TextScreen& s) {
       EXPECT_EQ(Highlighted(s), 1);
       EXPECT_EQ(s.generation(), *generation);
@@ -247,7 +248,7 @@ TEST(RunMenu, ItemsAreHotFromColumn6To21) {
     SCOPED_TRACE(col);
     MenuFixture f;
     f.PressAt(21, col);  // Close Menu
-    f.Mouse(MenuHarness::Release(21, col));
+    f.Mouse(TestMachine::Release(21, col));
     f.Key(kEsc);  // never read: the click closed the menu
     f.Run();
     EXPECT_FALSE(f.h.console.scriptDone());
@@ -259,8 +260,8 @@ TEST(RunMenu, MovingThePointerWithoutAButtonChangesNothing) {
   f.Key(kDown);
   auto generation = std::make_shared<std::uint64_t>(0);
   f.At([generation](const platform::TextScreen& s) { *generation = s.generation(); });
-  f.Mouse(MenuHarness::Move(19, 10));
-  f.Mouse(MenuHarness::Move(21, 10));
+  f.Mouse(TestMachine::Move(19, 10));
+  f.Mouse(TestMachine::Move(21, 10));
   f.At([generation](const platform::TextScreen& s) {
     EXPECT_EQ(Highlighted(s), 2);
     EXPECT_EQ(s.generation(), *generation);
@@ -273,20 +274,20 @@ TEST(RunMenu, MovingThePointerWithoutAButtonChangesNothing) {
 TEST(RunMenu, AClickRightAfterOpeningLandsOnEdit) {
   MenuFixture f;
   f.PressAt(16, 8);  // where the pointer starts
-  f.Mouse(MenuHarness::Release(16, 8));
+  f.Mouse(TestMachine::Release(16, 8));
   EXPECT_THROW(f.Run(), HeadlessConsole::Exited);
   EXPECT_NE(f.h.ReadFile("TEXT.BAT").find(kFile), std::string::npos);
 }
 
 TEST(RunMenu, AKeyInTheSamePassAsAPressDecides) {
   MenuFixture f;
-  platform::InputEvent press{platform::InputEvent::Kind::Mouse, "", MenuHarness::Press(15, 10)};
+  platform::InputEvent press{platform::InputEvent::Kind::Mouse, "", TestMachine::Press(15, 10)};
   platform::InputEvent esc{platform::InputEvent::Kind::Key, kEsc, {}};
   f.h.console.PushBatch({press, esc});
-  f.Mouse(MenuHarness::Release(15, 10));  // waited for: the press was on Print
+  f.Mouse(TestMachine::Release(15, 10));  // waited for: the press was on Print
   f.Run();
   EXPECT_TRUE(f.h.console.scriptDone());
-  EXPECT_FALSE(f.h.Exists("printer.out")) << "Esc closed the menu without printing";
+  EXPECT_EQ(f.h.Printed(), "") << "Esc closed the menu without printing";
 }
 
 }  // namespace

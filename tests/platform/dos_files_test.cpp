@@ -24,7 +24,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file_cache.h"
 #include "support/error_of.h"
-#include "support/fileops_drives.h"  // HostFaults
+#include "support/host_faults.h"
 #include "support/temp_drives.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include "platform/pc/forms.h"
 #include "platform/base/keys.h"
 #include "platform/headless/headless_console.h"
-#include "support/forms_machine.h"
+#include "support/test_machine.h"
 #include "support/screen_text.h"
 
 namespace msgbox = platform::msgbox;
 using platform::HeadlessConsole;
-using testing_support::FormsMachine;
+using testing_support::TestMachine;
 using testing_support::ScreenPicture;
 
 namespace {
@@ -50,7 +50,7 @@ struct Step {
 Step Key(std::string key) { return {std::move(key), ""}; }
 Step Click(std::string word) { return {"", std::move(word)}; }
 
-void Script(FormsMachine& m, const std::vector<Step>& steps) {
+void Script(TestMachine& m, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     if (step.click.empty()) {
       m.console.PushKey(step.key);
@@ -95,7 +95,7 @@ TEST(MsgBox, EveryWayOfAnswering) {
       {"No by the mouse", msgbox::kYesNo, {Click("No")}, msgbox::kNo},
   };
   for (const AnswerCase& c : cases) {
-    FormsMachine m;
+    TestMachine m;
     Script(m, c.steps);
     EXPECT_EQ(m.pc().forms.MsgBox("Question?", c.flags, "Title"), c.result) << c.name;
     EXPECT_TRUE(m.console.scriptDone()) << c.name;
@@ -103,7 +103,7 @@ TEST(MsgBox, EveryWayOfAnswering) {
 }
 
 TEST(MsgBox, APressReleasedOffTheButtonPressesNothing) {
-  FormsMachine m;
+  TestMachine m;
   m.console.PushAction([&m] {
     const auto [row, col] = Find(m.pc().screen, "Yes");
     m.PushPress(row, col);
@@ -127,7 +127,7 @@ TEST(MsgBox, LineBreaksTitleAndColours) {
       {"one\n\ntwo", {"one", "", "two"}},
   };
   for (const Case& c : cases) {
-    FormsMachine m;
+    TestMachine m;
     m.console.PushAction([&] {
       const platform::TextScreen& s = m.pc().screen;
       const auto [row, col] = Find(s, "one");
@@ -148,7 +148,7 @@ TEST(MsgBox, LineBreaksTitleAndColours) {
 }
 
 TEST(MsgBox, TheBoxIsCentredWithAShadowAndThePointerShownWhileItWaits) {
-  FormsMachine m;
+  TestMachine m;
   m.console.PushAction([&m] {
     const platform::TextScreen& s = m.pc().screen;
     const auto [row, col] = Find(s, "\xc9");  // the top-left corner
@@ -164,7 +164,7 @@ TEST(MsgBox, TheBoxIsCentredWithAShadowAndThePointerShownWhileItWaits) {
 
 TEST(MsgBox, ShadowAndThreeDimensionalButtonsFollowTheirSlots) {
   for (const int on : {0, 1}) {
-    FormsMachine m;
+    TestMachine m;
     m.pc().forms.SetScheme(3, on);
     m.pc().forms.SetScheme(15, on);
     m.console.PushAction([&m, on] {
@@ -186,7 +186,7 @@ TEST(MsgBox, ShadowAndThreeDimensionalButtonsFollowTheirSlots) {
 }
 
 TEST(MsgBox, PutsBackWhatWasBeneathAndTheCursor) {
-  FormsMachine m;
+  TestMachine m;
   platform::TextScreen& s = m.pc().screen;
   s.Color(14, 1);
   for (int row = 1; row <= 25; ++row) {
@@ -251,7 +251,7 @@ TEST(InputBox, EveryWayOfAnswering) {
       {"control characters are not text", {Key("\x01"), Key("a"), Key(kEnter)}, "a"},
   };
   for (const Case& c : cases) {
-    FormsMachine m;
+    TestMachine m;
     Script(m, c.steps);
     EXPECT_EQ(m.pc().forms.InputBox("Name:"), c.result) << c.name;
     EXPECT_TRUE(m.console.scriptDone()) << c.name;
@@ -259,7 +259,7 @@ TEST(InputBox, EveryWayOfAnswering) {
 }
 
 TEST(InputBox, PromptLinesFieldAndVisibleCursor) {
-  FormsMachine m;
+  TestMachine m;
   m.console.PushKey("a");
   m.console.PushKey("b");
   m.console.PushAction([&m] {
@@ -294,7 +294,7 @@ TEST(InputBox, FocusMarksAroundTheButtonEnterPresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FormsMachine m;
+    TestMachine m;
     for (const std::string& key : c.keys) m.console.PushKey(key);
     m.console.PushAction([&m, &c] {
       const platform::TextScreen& s = m.pc().screen;
@@ -320,7 +320,7 @@ TEST(Dialogs, TextWithMoreLinesThanTheScreenHoldsKeepsFieldAndButtonsInTheBox) {
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
   for (const bool input : {false, true}) {
-    FormsMachine m;
+    TestMachine m;
     m.console.PushKey("a");
     m.console.PushAction([&m, input] {
       const platform::TextScreen& s = m.pc().screen;
@@ -359,7 +359,7 @@ TEST(Dialogs, TextWithMoreLinesThanTheScreenHoldsKeepsFieldAndButtonsInTheBox) {
 }
 
 TEST(InputBox, ALongTextScrollsInTheField) {
-  FormsMachine m;
+  TestMachine m;
   const std::string text(100, 'q');
   for (char c : text) m.console.PushKey(std::string(1, c));
   m.console.PushAction([&m] {

@@ -240,7 +240,7 @@ TEST(Window, BorderStylesAndTitleBarSwitches) {
       {4, true, "\xc9[\xf0] Ti \xcd[\x19][\x18]\xbb"},
   };
   for (const Case& c : cases) {
-    testing_support::FormsMachine m;
+    testing_support::TestMachine m;
     platform::WindowDesign d;
     d.name = "w";
     d.top = 2;

@@ -9,7 +9,7 @@
 #include "platform/pc/forms_label.h"
 #include "platform/pc/forms_lists.h"
 #include "platform/pc/forms_window.h"
-#include "support/forms_machine.h"
+#include "support/test_machine.h"
 
 namespace testing_support {
 
@@ -18,7 +18,7 @@ class ListWindow {
   // Files of those names in C:\; a list of `rows` rows at screen row 2, column 2, 20 wide.
   explicit ListWindow(const std::vector<std::string>& files, int rows = 5);
 
-  FormsMachine m;
+  TestMachine m;
   platform::Window& window;
   std::vector<platform::FormEvent> events;  // in the order raised
   // What the key-press handler does with the code; records and leaves it by default.

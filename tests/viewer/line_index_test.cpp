@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "support/viewer_harness.h"
+#include "support/test_machine.h"
 
 namespace lumavex {
 namespace {
 
 using std::string_literals::operator""s;
-using testing_support::ViewerHarness;
+using testing_support::TestMachine;
 
 struct IndexCase {
   const char* name;
@@ -23,7 +23,7 @@ struct IndexCase {
   std::vector<std::string> lines;  // what the line reading gives from each start
 };
 
-LineIndex IndexOf(ViewerHarness& h, const std::string& bytes) {
+LineIndex IndexOf(TestMachine& h, const std::string& bytes) {
   h.WriteFile("T.TXT", bytes);
   h.pc().dos.Open("T.TXT", platform::OpenMode::Input, kViewFileNumber);
   LineIndex index = NewLineIndex();
@@ -48,7 +48,7 @@ TEST(LineIndex, RecordsWhereEachLineReallyStarts) {
   };
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerHarness h;
+    TestMachine h;
     const LineIndex index = IndexOf(h, c.bytes);
     ASSERT_EQ(index.lineCount, static_cast<std::int16_t>(c.starts.size()));
     ASSERT_EQ(index.lineStart.size(), static_cast<std::size_t>(kMaxLines));
@@ -68,7 +68,7 @@ std::string NumberedLines(int count) {
 }
 
 TEST(LineIndex, HoldsExactlyTheLineLimit) {
-  ViewerHarness h;
+  TestMachine h;
   const LineIndex index = IndexOf(h, NumberedLines(kMaxLines));
   ASSERT_EQ(index.lineCount, kMaxLines);
   h.pc().dos.Seek(kViewFileNumber, index.Start(kMaxLines));
@@ -76,7 +76,7 @@ TEST(LineIndex, HoldsExactlyTheLineLimit) {
 }
 
 TEST(LineIndex, OneLineMoreIsSubscriptOutOfRange) {
-  ViewerHarness h;
+  TestMachine h;
   // The last line without a line end still counts as a line.
   try {
     IndexOf(h, NumberedLines(kMaxLines) + "x");
@@ -87,7 +87,7 @@ TEST(LineIndex, OneLineMoreIsSubscriptOutOfRange) {
 }
 
 TEST(LineIndex, LongLineIsIndexedLikeAnyOther) {
-  ViewerHarness h;
+  TestMachine h;
   const std::string longLine(100000, 'x');
   const LineIndex index = IndexOf(h, longLine + "\r\nnext\r\n");
   ASSERT_EQ(index.lineCount, 2);

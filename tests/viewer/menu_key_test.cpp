@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/fileops_drives.h"  // HostFaults
 #include "platform/base/keys.h"
+#include "support/host_faults.h"
 #include "support/screen_text.h"
-#include "support/viewer_harness.h"
+#include "support/test_machine.h"
 #include "viewer/view_file.h"
 
 namespace lumavex {
@@ -20,7 +20,7 @@ namespace {
 
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
-using testing_support::ViewerHarness;
+using testing_support::TestMachine;
 
 std::string NumberedLines(int count) {
   std::string text;
@@ -38,7 +38,7 @@ class MenuKeyTest : public ::testing::Test {
     return ScreenText(s, 21, 6, 16) == "   Close Menu   ";
   }
 
-  ViewerHarness h;
+  TestMachine h;
   std::vector<platform::TextScreen> shots;
 };
 
@@ -67,7 +67,7 @@ TEST_F(MenuKeyTest, MarkerEndsTheViewerAtOnce) {
   } cases[] = {{"leftover marker", true}, {"marker written by an operation", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerHarness fresh;
+    TestMachine fresh;
     fresh.WriteFile("DOC.TXT", NumberedLines(60));
     if (c.beforeTheMenu) fresh.WriteFile("TEMPOR.IND", " 0 \r\n");
     fresh.console.PushKey(platform::keys::kF1);
@@ -92,59 +92,59 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
   const std::string kDelete[] = {platform::keys::kDown, platform::keys::kDown, platform::keys::kEnter, "Y"};
   struct Case {
     const char* name;
-    std::function<void(ViewerHarness&, testing_support::HostFaults&)> setUp;
+    std::function<void(TestMachine&, testing_support::HostFaults&)> setUp;
     std::vector<std::string> keys;  // after F1
     bool viewerEnds;
-    std::function<void(const ViewerHarness&)> check;
+    std::function<void(const TestMachine&)> check;
   };
   const Case cases[] = {
       {"a user's TEMPOR.IND, then Close Menu",
-       [](ViewerHarness& h, auto&) { h.WriteFile("TEMPOR.IND", "my own notes\r\n"); }, {platform::keys::kEsc}, false,
-       [&](const ViewerHarness& h) {
+       [](TestMachine& h, auto&) { h.WriteFile("TEMPOR.IND", "my own notes\r\n"); }, {platform::keys::kEsc}, false,
+       [&](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), "my own notes\r\n");
          EXPECT_EQ(h.ReadFile("DOC.TXT"), doc);
        }},
-      {"the viewed file renamed to tempor.ind", [](ViewerHarness&, auto&) {},
+      {"the viewed file renamed to tempor.ind", [](TestMachine&, auto&) {},
        {platform::keys::kUp, platform::keys::kUp, platform::keys::kEnter, "t", "e", "m", "p", "o", "r", ".",
         "i", "n", "d", platform::keys::kEnter},
        true,
-       [&](const ViewerHarness& h) {
+       [&](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), doc);
          EXPECT_FALSE(h.Exists("DOC.TXT"));
        }},
       {"a folder named TEMPOR.IND, then Delete",
-       [](ViewerHarness& h, auto&) {
-         std::filesystem::create_directory(h.driveC() / "TEMPOR.IND");
+       [](TestMachine& h, auto&) {
+         std::filesystem::create_directory(h.DriveFolder('C') / "TEMPOR.IND");
          h.WriteFile("TEMPOR.IND/KEEP", "k");
        },
        {std::begin(kDelete), std::end(kDelete)}, true,
-       [](const ViewerHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND/KEEP"), "k");
          EXPECT_FALSE(h.Exists("DOC.TXT"));
        }},
       {"a full disk at the marker, after Delete",
-       [](ViewerHarness& h, testing_support::HostFaults& faults) {
-         faults.rules.push_back({platform::HostOp::WriteFile, (h.driveC() / "TEMPOR.IND").string(), ENOSPC});
+       [](TestMachine& h, testing_support::HostFaults& faults) {
+         faults.rules.push_back({platform::HostOp::WriteFile, (h.DriveFolder('C') / "TEMPOR.IND").string(), ENOSPC});
          h.pc().dos.SetFaultInjector(&faults);
        },
        {std::begin(kDelete), std::end(kDelete)}, true,
-       [](const ViewerHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_FALSE(h.Exists("TEMPOR.IND"));
          EXPECT_FALSE(h.Exists("DOC.TXT"));
        }},
       {"a read-only leftover marker, then Close Menu",
-       [](ViewerHarness& h, auto&) {
+       [](TestMachine& h, auto&) {
          h.WriteFile("TEMPOR.IND", " 0 \r\n");
          h.MakeReadOnly("TEMPOR.IND");
        },
-       {platform::keys::kEsc}, false, [](const ViewerHarness& h) { EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n"); }},
+       {platform::keys::kEsc}, false, [](const TestMachine& h) { EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n"); }},
       {"a read-only leftover marker, then Delete",
-       [](ViewerHarness& h, auto&) {
+       [](TestMachine& h, auto&) {
          h.WriteFile("TEMPOR.IND", " 0 \r\n");
          h.MakeReadOnly("TEMPOR.IND");
        },
        {std::begin(kDelete), std::end(kDelete)}, true,
-       [](const ViewerHarness& h) {
+       [](const TestMachine& h) {
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 0 \r\n");
          EXPECT_FALSE(h.Exists("DOC.TXT"));
        }},
@@ -152,7 +152,7 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::HostFaults faults;  // outlives the machine that asks it
-    ViewerHarness h;
+    TestMachine h;
     h.WriteFile("DOC.TXT", doc);
     c.setUp(h, faults);
     h.console.PushKey(platform::keys::kF1);

@@ -10,7 +10,7 @@
 #include "platform/base/keys.h"
 #include "platform/base/screen.h"
 #include "support/screen_text.h"
-#include "support/viewer_harness.h"
+#include "support/test_machine.h"
 
 namespace lumavex {
 namespace {
@@ -19,7 +19,7 @@ using platform::MakeAttr;
 using testing_support::ScreenPicture;
 using testing_support::ScreenText;
 using testing_support::UniformAttr;
-using testing_support::ViewerHarness;
+using testing_support::TestMachine;
 
 const int kTextAttr = MakeAttr(0, 7);
 
@@ -64,7 +64,7 @@ class ViewFileTest : public ::testing::Test {
     }
   }
 
-  ViewerHarness h;
+  TestMachine h;
   std::vector<platform::TextScreen> shots;
 };
 
@@ -170,7 +170,7 @@ TEST_F(ViewFileTest, FileWithoutLinesShowsAnEmptyPageAndItsKeysWork) {
   } cases[] = {{"empty", ""}, {"Ctrl-Z first", "\x1ahidden text\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerHarness fresh;
+    TestMachine fresh;
     std::vector<platform::TextScreen> seen;
     auto snap = [&] { fresh.console.PushAction([&] { seen.push_back(fresh.pc().screen); }); };
     fresh.WriteFile("E.TXT", c.bytes);
@@ -236,7 +236,7 @@ TEST_F(ViewFileTest, TrapReportsAndEndsTheViewer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerHarness fresh;
+    TestMachine fresh;
     if (!c.bytes.empty()) fresh.WriteFile(c.file, c.bytes);
     std::string box;
     fresh.console.PushAction([&] { box = ScreenPicture(fresh.pc().screen); });

@@ -9,7 +9,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/keys.h"
-#include "support/viewer_harness.h"
+#include "support/test_machine.h"
 
 namespace lumavex {
 
@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const ViewState& s) {
 
 namespace {
 
-using testing_support::ViewerHarness;
+using testing_support::TestMachine;
 
 enum Then { kRedraw, kSamePage, kEnds, kMenu };
 
