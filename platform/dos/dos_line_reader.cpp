@@ -90,10 +90,12 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char* p, std::size_t n, 
   if (n % 64 != 0) ClassifyBytes(p, n % 64, From(bits, whole));
 }
 
-LineReader::Classifier ChooseClassifier() {
+bool HasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? ClassifyAvx2 : ClassifySse2;
+  return __builtin_cpu_supports("avx2");
 }
+
+LineReader::Classifier ChooseClassifier() { return HasAvx2() ? ClassifyAvx2 : ClassifySse2; }
 #else
 LineReader::Classifier ChooseClassifier() { return ClassifyBytes; }
 #endif
@@ -106,6 +108,14 @@ struct NoSink {
 }  // namespace
 
 const LineReader::Classifier LineReader::Classify = ChooseClassifier();
+
+std::vector<LineReader::ClassifierKind> LineReader::Classifiers() {
+#if defined(__x86_64__)
+  return {{"bytes", ClassifyBytes, true}, {"SSE2", ClassifySse2, true}, {"AVX2", ClassifyAvx2, HasAvx2()}};
+#else
+  return {{"bytes", ClassifyBytes, true}};
+#endif
+}
 
 LineReader::LineReader(int fd, const std::string& hostPath, FaultInjector* const& injector,
                        const std::uint64_t* waits)

@@ -36,6 +36,14 @@ class LineReader {
   // Sets bit i of the bitmap of the byte at p[i], for n bytes; the bits of the last word
   // past n are left clear.
   using Classifier = void (*)(const char* p, std::size_t n, Bitmaps bits);
+  // Every classifier of this build, narrowest first, and whether this CPU can run it; the
+  // reader uses the widest the CPU can. For holding each against the others in tests.
+  struct ClassifierKind {
+    const char* name;
+    Classifier classify;
+    bool runs;
+  };
+  static std::vector<ClassifierKind> Classifiers();
 
   // Reads `fd` from its offset 0; the injector is asked before every host read. When `waits`
   // is given, a change of the count it points to (the program waited for input) makes the

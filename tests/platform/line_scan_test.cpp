@@ -20,6 +20,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_line_scan.h"
 #include "support/error_of.h"
+#include "support/line_rules_model.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -59,22 +60,8 @@ struct Reading {
 // The line rules byte by byte, written apart from the reader: the line starts and where the
 // reading ends.
 Reading Model(const std::string& b) {
-  Reading r;
-  std::size_t pos = 0;
-  while (pos < b.size() && b[pos] != 26) {
-    r.starts.push_back(static_cast<std::int32_t>(pos + 1));
-    bool afterLf = false;
-    while (pos < b.size() && b[pos] != 26) {
-      const char c = b[pos++];
-      if (c == '\r' && !afterLf) {
-        if (pos < b.size() && b[pos] == '\n') ++pos;
-        break;
-      }
-      if (c != '\0') afterLf = c == '\n';
-    }
-  }
-  r.endPosition = static_cast<std::int32_t>(pos + 1);
-  return r;
+  const testing_support::ModelReading model = testing_support::ReadByLineRules(b);
+  return {model.starts, model.endPosition};
 }
 
 class LineScan : public ::testing::Test {
