@@ -1,10 +1,15 @@
 // Fuzz target of the line reading: any bytes, as a file read through the DOS layer, give the
 // line starts and texts of the byte-by-byte line rules, by the scan (with a capacity the
-// input chooses), line by line, after a seek to any line, and column by column. The input is
-// repeated to make files that cross the reader's 64-byte words and 4 and 64 KiB segments.
+// input chooses), line by line, after a seek to any line, and column by column; and the scan
+// shared out among threads gives the same starts for ranges and threads the input chooses,
+// down to ranges of one byte. The input is repeated to make files that cross the reader's
+// 64-byte words and 4 and 64 KiB segments.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_line_scan.h"
 #include "support/line_rules_model.h"
 
 namespace {
@@ -35,13 +41,14 @@ struct Drive {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Drive drive;
   platform::Dos& dos = *drive.dos;
-  if (size < 4) return 0;
-  // Four bytes steer: repeats of the text, the scan's capacity, a line to seek to and a column.
+  if (size < 6) return 0;
+  // Six bytes steer: repeats of the text, the scan's capacity, a line to seek to, a column,
+  // and the shared scan's threads and ranges.
   const int repeats = 1 + data[0] % 32;
   const std::uint8_t capacityPick = data[1];
   const std::uint8_t linePick = data[2];
   const int from = data[3] % 100;
-  const std::string piece(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const std::string piece(reinterpret_cast<const char*>(data) + 6, size - 6);
   std::string bytes;
   for (int i = 0; i < repeats; ++i) bytes += piece;
   {
@@ -85,5 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(dos.LineColumns(1, from, 80) == (first < text.size() ? text.substr(first, 80) : ""));
   }
   dos.Close(1);
+
+  // The shared scan straight from the file, with the same capacity; its largest ranges no
+  // smaller than a 4096th of the file, so that a run stays quick.
+  platform::ScanPlan plan{1 + data[4] % 4, 1 + data[4] / 4, 0};
+  plan.largestRange = std::max<std::int64_t>(plan.firstRange << (data[5] % 12),
+                                             static_cast<std::int64_t>(bytes.size() / 4096));
+  const std::string path = drive.folder.path() + "/T.TXT";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0);
+  const platform::LineStartScan scan = platform::ScanLineStarts(
+      fd, path, nullptr, 0, false, static_cast<std::int64_t>(bytes.size()), static_cast<std::size_t>(capacity), plan);
+  ::close(fd);
+  Check(!scan.error.has_value());
+  Check(scan.starts.size() == static_cast<std::size_t>(stored));
+  for (int i = 0; i < stored; ++i) Check(scan.starts[static_cast<std::size_t>(i)] + 1 == model.starts[i]);
+  Check(scan.end + 1 == (stored < lines ? model.starts[stored] : model.endPosition));
   return 0;
 }
