@@ -6,7 +6,9 @@ on the same files, so both see the same machine. A frame counts as shown at the 
 program writes before it goes quiet (after the text that marks the screen has arrived), so the
 time runs from the process start or the key to the frame's last byte.
 
-    real_programs.py BIN_DIR WORK ROUNDS
+    real_programs.py BIN_DIR WORK ROUNDS [FIGURE]
+
+FIGURE, when given, is the one figure to take: first-frame, open, down, wakeups or copy.
 """
 import fcntl
 import os
@@ -23,6 +25,7 @@ import termios
 import time
 
 BIN_DIR, WORK, ROUNDS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
+ONLY = sys.argv[4] if len(sys.argv) > 4 else None
 KCTWRX09 = os.path.join(BIN_DIR, "kctwrx09")
 QUIET = 0.15   # seconds without output after which a frame is taken as whole
 TIMEOUT = 60.0
@@ -209,7 +212,7 @@ def write_lines(path, lines, size):
         out.write(b"y" * (size - width * (lines - 1) - 2) + b"\r\n")
 
 
-def make_fixtures():
+def make_fixtures(wanted):
     small = folder("small")
     for name in ("NOTES.TXT", "README.TXT", "PLAN.TXT"):
         with open(os.path.join(small, name), "wb") as out:
@@ -218,16 +221,26 @@ def make_fixtures():
     for i in range(50_000):
         open(os.path.join(many, "f%05d.txt" % i), "wb").close()
         open(os.path.join(many, "Long file name %05d.text" % i), "wb").close()
+    if wanted("open") or wanted("copy"):
+        make_big_files()
+    if wanted("down"):
+        make_wide_file()
+    subprocess.run(["sync"], check=True)
+
+
+def make_big_files():
     write_lines(os.path.join(folder("open98"), "TEXT.TXT"), 16_000, 98_000_000)
     write_lines(os.path.join(folder("lines"), "LINES.TXT"), 16_000, 1 << 30)
     with open(os.path.join(folder("oneline"), "ONE.TXT"), "wb") as out:
         block = b"a" * (1 << 20)
         for _ in range(1024):
             out.write(block)
+
+
+def make_wide_file():
     with open(os.path.join(folder("down"), "WIDE.TXT"), "wb") as out:
         for i in range(1, 3001):
             out.write(b"%6d " % i + b"wide line of text for the Down key " * 4 + b"\r\n")
-    subprocess.run(["sync"], check=True)
 
 
 # --- the figures -----------------------------------------------------------------------------
@@ -392,16 +405,28 @@ def main():
     cores = len(os.sched_getaffinity(0))
     print("%d rounds each, medians; %d cores; the machine should be otherwise idle" % (ROUNDS, cores))
     print("%-52s %11s %24s %7s  %s" % ("figure", "ours", "anchor", "ratio", "limit"))
+    figures = ("first-frame", "open", "down", "wakeups", "copy")
+    if ONLY is not None and ONLY not in figures:
+        sys.exit("no figure %r; the figures are %s" % (ONLY, ", ".join(figures)))
+
+    def wanted(figure):
+        return ONLY in (None, figure)
+
     if not os.environ.get("BENCH_KEEP_FIXTURES"):
-        make_fixtures()
-    first_frame()
-    opening("open98", "TEXT.TXT", None)
-    open_limit = 0.5 if cores >= 4 else None
-    peak = max(opening("lines", "LINES.TXT", open_limit), opening("oneline", "ONE.TXT", open_limit))
-    row("peak memory of the viewer over a 1 GiB file", peak / 1024.0, "MiB", limit=16, limit_kind="value")
-    down_key()
-    wakeups()
-    copy()
+        make_fixtures(wanted)
+    if wanted("first-frame"):
+        first_frame()
+    if wanted("open"):
+        opening("open98", "TEXT.TXT", None)
+        open_limit = 0.5 if cores >= 4 else None
+        peak = max(opening("lines", "LINES.TXT", open_limit), opening("oneline", "ONE.TXT", open_limit))
+        row("peak memory of the viewer over a 1 GiB file", peak / 1024.0, "MiB", limit=16, limit_kind="value")
+    if wanted("down"):
+        down_key()
+    if wanted("wakeups"):
+        wakeups()
+    if wanted("copy"):
+        copy()
 
 
 main()
