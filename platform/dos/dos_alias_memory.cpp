@@ -139,7 +139,9 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
   usable_ = named.has_value() && *named == key_;
   if (!usable_) return;
   std::string_view rest = std::string_view(bytes_).substr(kHeadSize + named->size() + 1);
-  byHost_.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0')) / 2);
+  const auto pairs = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0')) / 2;
+  byHost_.reserve(pairs);
+  byDos_.reserve(pairs);
   while (!rest.empty()) {
     const std::size_t dosEnd = rest.find('\0');
     const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);

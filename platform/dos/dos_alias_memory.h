@@ -50,7 +50,7 @@ class RememberedFolder {
   std::string path_;
   std::string bytes_;
   dosnames::RememberedAliases byHost_;
-  std::unordered_map<std::string_view, std::string_view> byDos_;
+  absl::flat_hash_map<std::string_view, std::string_view> byDos_;
 };
 
 class AliasMemory {

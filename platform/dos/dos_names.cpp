@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "platform/base/cp437.h"
 
@@ -253,7 +254,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     std::size_t index;
     bool contested;
   };
-  std::unordered_map<std::string, Claim> owner;  // a plain name -> the host name holding it
+  absl::flat_hash_map<std::string, Claim> owner;  // a plain name -> the host name holding it
   owner.reserve(count);
   std::vector<std::size_t> aliased;
   bool contested = false;
@@ -279,19 +280,23 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     aliased.push_back(it->second.index);
     owner.erase(it);
   }
-  std::unordered_set<std::string> taken;
-  if (!aliased.empty()) taken.reserve(owner.size() + fixed.size() + aliased.size());
+  // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
+  const auto hasTilde = [](const std::string& name) { return name.find('~') != std::string::npos; };
+  absl::flat_hash_set<std::string> taken;
+  if (!aliased.empty()) taken.reserve(fixed.size() + aliased.size());
   for (auto& [name, claim] : owner) {
     dosNames[claim.index] = name;
-    if (!aliased.empty()) taken.insert(name);
+    if (!aliased.empty() && hasTilde(name)) taken.insert(name);
   }
   if (!aliased.empty()) {
-    for (std::size_t i : fixed) taken.insert(dosNames[i]);
+    for (std::size_t i : fixed) {
+      if (hasTilde(dosNames[i])) taken.insert(dosNames[i]);
+    }
     std::sort(aliased.begin(), aliased.end(),
               [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
     // The next N to try for each base and extension, so that a folder of many similar long
     // names costs one probe per name instead of a search from ~1 each time.
-    std::unordered_map<std::string, unsigned> nextNumber;
+    absl::flat_hash_map<std::string, unsigned> nextNumber;
     nextNumber.reserve(aliased.size());
     for (std::size_t index : aliased) {
       const AliasParts parts = SplitForAlias(hostNames[index]);
@@ -308,7 +313,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   }
 
   if (fixed.size() != remembered.size()) {
-    std::unordered_set<std::string_view> present;
+    absl::flat_hash_set<std::string_view> present;
     present.reserve(fixed.size());
     for (std::size_t i : fixed) present.insert(hostNames[i]);
     for (const auto& [host, dos] : remembered) {

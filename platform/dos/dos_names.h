@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 namespace platform::dosnames {
 
@@ -56,8 +57,9 @@ bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 // blank or a second period stands in the way.
 std::optional<std::string> PlainName(std::string_view hostName);
 
-// Aliases a folder already gave: host name -> DOS name.
-using RememberedAliases = std::unordered_map<std::string_view, std::string_view>;
+// Aliases a folder already gave: host name -> DOS name. A flat table: a folder of many long
+// names looks up every name of its listing here.
+using RememberedAliases = absl::flat_hash_map<std::string_view, std::string_view>;
 
 struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
