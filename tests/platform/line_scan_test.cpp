@@ -271,6 +271,7 @@ class ReadFaults : public platform::FaultInjector {
     if (op != platform::HostOp::ReadFile) return std::nullopt;
     return fails_(++reads_) ? std::optional<int>(EIO) : std::nullopt;
   }
+  int reads() const { return reads_; }
 
  private:
   std::function<bool(int)> fails_;
@@ -382,10 +383,23 @@ TEST_F(LineScan, ALargeFileScannedByThreadsReadsOnAsTheSequentialScanWould) {
     EXPECT_EQ(dos.Eof(1), lines == plain.starts.size());
     EXPECT_EQ(dos.Position(1), lines < plain.starts.size() ? plain.starts[lines] : plain.endPosition);
   }
-  // A read failing in the part read alone (read 50) or in the shared part (past read 200)
-  // reaches the caller as the error of the read, and the file reads on whole afterwards.
+  // A read failing in the part read alone (read 50) or in the shared part (the last read of a
+  // whole scan, however many cores share it out) reaches the caller as the error of the read,
+  // and the file reads on whole afterwards.
+  int allReads = 0;
+  {
+    dos.Close(1);
+    dos.Open("T.TXT", OpenMode::Input, 1);
+    ReadFaults counting([](int) { return false; });
+    dos.SetFaultInjector(&counting);
+    std::vector<std::int32_t> starts(1'000'000);
+    dos.LineStarts(1, starts.data(), 1'000'000);
+    dos.SetFaultInjector(nullptr);
+    allReads = counting.reads();
+  }
+  ASSERT_GT(allReads, 50);
   const std::size_t late = plain.starts.size() - 3;
-  for (const int failing : {50, 201}) {
+  for (const int failing : {50, allReads}) {
     SCOPED_TRACE("read " + std::to_string(failing));
     dos.Close(1);
     dos.Open("T.TXT", OpenMode::Input, 1);
