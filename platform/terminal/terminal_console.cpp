@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/terminal/terminal_bytes.h"
 #include "platform/terminal/terminal_guard.h"
 
 namespace platform {
@@ -41,7 +42,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outF
   input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")));
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
-  WriteRaw(EnterBytes());
+  WriteAll(outFd_, EnterBytes());
   PrepareLeaveBytes();
   terminal_guard::SetStopBytes(std::string(kCancel) + (mouse_ ? std::string(kMouseOff) : std::string()) +
                                presenter_->leaveModes());
@@ -59,16 +60,6 @@ TerminalConsole::~TerminalConsole() {
   input_.reset();
   presenter_.reset();
   terminal_guard::Disarm();
-}
-
-void TerminalConsole::WriteRaw(const std::string& bytes) const {
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = write(outFd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 void TerminalConsole::PrepareLeaveBytes() {
@@ -142,7 +133,7 @@ void TerminalConsole::Leave() {
   if (mouse_) bytes += kMouseOff;
   bytes += presenter_->keypadOff();
   if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth());
-  WriteRaw(bytes);
+  WriteAll(outFd_, bytes);
   if (const termios* original = terminal_guard::Original()) tcsetattr(inFd_, TCSANOW, original);
   terminal_guard::SetRestored(true);
 }
@@ -150,7 +141,7 @@ void TerminalConsole::Leave() {
 void TerminalConsole::EnterProgramMode() {
   terminal_guard::SetRestored(false);
   presenter_->Reenter();
-  WriteRaw(EnterBytes());
+  WriteAll(outFd_, EnterBytes());
 }
 
 void TerminalConsole::Restore() {

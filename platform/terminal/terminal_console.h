@@ -45,7 +45,6 @@ class TerminalConsole : public Console {
   // frame is drawn (or must not be, while the shell has the terminal).
   bool TakeSignalled();
   void PrepareLeaveBytes();
-  void WriteRaw(const std::string& bytes) const;
   [[noreturn]] void TerminalLost();
 
   int inFd_;

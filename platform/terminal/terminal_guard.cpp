@@ -13,6 +13,8 @@
 #include <csignal>
 #include <exception>
 
+#include "platform/terminal/terminal_bytes.h"
+
 namespace platform::terminal_guard {
 
 namespace {
@@ -51,21 +53,11 @@ int wakeRead_ = -1;
 int wakeWrite_ = -1;
 std::terminate_handler previousTerminate_ = nullptr;
 
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void WritePrepared(const Prepared& prepared) {
   const int active = prepared.active;
   if (active < 0 || outFd_ < 0) return;
   const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
-  WriteAll(outFd_, bytes.data(), bytes.size());
+  WriteAll(outFd_, bytes);
 }
 
 void SpeakerOff() {

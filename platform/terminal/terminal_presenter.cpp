@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/terminal_bytes.h"
+
 // term.h defines short macros for every capability; none of them is used here by name.
 #undef lines
 #undef columns
@@ -33,12 +35,6 @@ constexpr std::uint8_t kPointerXor = 0x77;
 constexpr std::string_view kAnsiCup = "\x1b[%i%p1%d;%p2%dH";
 constexpr std::string_view kAnsiCsr = "\x1b[%i%p1%d;%p2%dr";
 constexpr std::string_view kSizeRequest = "Please make this terminal at least 80 columns wide and 25 rows high.";
-
-std::string Capability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
-}
 
 // A text cut into lines of at most `width` columns at its blanks; a word wider than a line
 // is cut where the line ends.
@@ -72,7 +68,7 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
 bool TerminalTypeUsable(int outFd) {
   int status = 0;
   if (setupterm(nullptr, outFd, &status) != OK) return false;
-  const bool usable = !Capability("cup").empty() && !Capability("clear").empty();
+  const bool usable = !TerminfoString("cup").empty() && !TerminfoString("clear").empty();
   del_curterm(cur_term);
   return usable;
 }
@@ -180,12 +176,12 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   curs_set(0);
 
   if (has_colors()) depth_ = DepthOf(tigetnum("colors"), tigetflag("RGB") > 0);
-  reportsMouse_ = !Capability("kmous").empty();
-  keypadOn_ = Capability("smkx");
-  keypadOff_ = Capability("rmkx");
+  reportsMouse_ = !TerminfoString("kmous").empty();
+  keypadOn_ = TerminfoString("smkx");
+  keypadOff_ = TerminfoString("rmkx");
 
   TerminalTraits traits;
-  cup_ = Capability("cup");
+  cup_ = TerminfoString("cup");
   const bool ansi = cup_ == kAnsiCup;
   if (!ansi) {
     traits.move = [cup = cup_](int row, int col) {
@@ -194,16 +190,16 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
     };
   }
   traits.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  traits.scrollRegion = ansi && !traits.lastCellScrolls && Capability("csr") == kAnsiCsr &&
-                        Capability("ind") == "\n" && Capability("ri") == "\x1bM";
+  traits.scrollRegion = ansi && !traits.lastCellScrolls && TerminfoString("csr") == kAnsiCsr &&
+                        TerminfoString("ind") == "\n" && TerminfoString("ri") == "\x1bM";
   traits.erasesInColour = ansi && tigetflag("bce") > 0;
-  if (const std::string clear = Capability("clear"); !clear.empty()) traits.clear = clear;
-  traits.showCursor = Capability("cnorm");
-  traits.hideCursor = Capability("civis");
+  if (const std::string clear = TerminfoString("clear"); !clear.empty()) traits.clear = clear;
+  traits.showCursor = TerminfoString("cnorm");
+  traits.hideCursor = TerminfoString("civis");
   clear_ = traits.clear;
   hideCursor_ = traits.hideCursor;
   writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits));
-  leaveModes_ = writer_->ResetBytes() + keypadOff_ + Capability("cnorm") + Capability("rmcup");
+  leaveModes_ = writer_->ResetBytes() + keypadOff_ + TerminfoString("cnorm") + TerminfoString("rmcup");
 }
 
 TerminalPresenter::~TerminalPresenter() {
@@ -211,16 +207,6 @@ TerminalPresenter::~TerminalPresenter() {
   delscreen(screen_);
   std::fclose(out_);
   std::fclose(in_);
-}
-
-void TerminalPresenter::Write(const std::string& bytes) const {
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = write(outFd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell> pointer) {
@@ -251,7 +237,7 @@ void TerminalPresenter::ShowSizeRequest() {
     if (move != nullptr) bytes += move;
     bytes += lines[static_cast<std::size_t>(row)];
   }
-  Write(bytes);
+  WriteAll(outFd_, bytes);
   requestShown_ = true;
 }
 
@@ -271,7 +257,7 @@ void TerminalPresenter::Show() {
     Cell& cell = composed[static_cast<std::size_t>((pointer_->row - 1) * kScreenCols + pointer_->col - 1)];
     cell.attr = static_cast<std::uint8_t>((cell.attr & kPointerAnd) ^ kPointerXor);
   }
-  Write(writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
+  WriteAll(outFd_, writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
 }
 
 void TerminalPresenter::Resize() {
@@ -285,7 +271,7 @@ void TerminalPresenter::Resize() {
 }
 
 void TerminalPresenter::Leave() {
-  Write(writer_->LeaveBytes());
+  WriteAll(outFd_, writer_->LeaveBytes());
   endwin();
   std::fflush(out_);
 }

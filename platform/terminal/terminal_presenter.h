@@ -65,7 +65,6 @@ class TerminalPresenter {
 
  private:
   void ShowSizeRequest();
-  void Write(const std::string& bytes) const;
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;

@@ -1,6 +1,8 @@
 // The reset after a command that died.
 #include "platform/terminal/terminal_reset.h"
 
+#include "platform/terminal/terminal_bytes.h"
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -23,9 +25,7 @@ constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1
 // The terminal type's own string for a capability (none when it has none); the xterm one
 // when terminfo does not know the type.
 std::string Capability(bool described, const char* name, std::string_view xterm) {
-  if (!described) return std::string(xterm);
-  const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<char*>(-1) ? std::string(value) : std::string();
+  return described ? TerminfoString(name) : std::string(xterm);
 }
 
 }  // namespace
@@ -43,13 +43,7 @@ TerminalReset::TerminalReset(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
 
 void TerminalReset::Reset() {
   if (!haveSaved_) return;
-  std::string_view rest = bytes_;
-  while (!rest.empty() && isatty(outFd_) != 0) {
-    const ssize_t n = write(outFd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (isatty(outFd_) != 0) WriteAll(outFd_, bytes_);
   tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
