@@ -152,16 +152,9 @@ std::string HostNameOf(std::string_view dosName) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       host.push_back(c);
-      continue;
-    }
-    const char32_t ch = Cp437ToUnicode(byte);  // all below U+10000
-    if (ch < 0x800) {
-      host.push_back(static_cast<char>(0xC0 | (ch >> 6)));
     } else {
-      host.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-      host.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+      AppendUtf8(host, Cp437ToUnicode(byte));
     }
-    host.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
   }
   return host;
 }

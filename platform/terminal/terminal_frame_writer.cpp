@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/base/cp437.h"
+
 namespace platform {
 
 namespace {

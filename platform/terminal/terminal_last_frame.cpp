@@ -30,19 +30,6 @@ char32_t GlyphOf(std::uint8_t code) {
   return Cp437ToUnicode(code);
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 std::string LastFrameText(const ScreenCells& cells, ColourDepth depth) {
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   int lastRow = 0;

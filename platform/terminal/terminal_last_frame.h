@@ -16,7 +16,6 @@ using ScreenCells = std::array<Cell, kScreenRows * kScreenCols>;
 
 // How a CP437 code is drawn: its Unicode glyph, 0 and 255 as a blank.
 char32_t GlyphOf(std::uint8_t code);
-void AppendUtf8(std::string& out, char32_t ch);
 
 std::string LastFrameText(const ScreenCells& cells, ColourDepth depth);
 

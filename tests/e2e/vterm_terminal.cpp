@@ -24,6 +24,8 @@
 #include <system_error>
 #include <gtest/gtest.h>
 
+#include "platform/base/cp437.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -162,24 +164,6 @@ std::vector<std::string> Environment(const TerminalOptions& options) {
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
 }
 
 }  // namespace
@@ -373,7 +357,7 @@ std::string VTermTerminal::RowText(int row) {
   for (int col = 1; col <= cols_; ++col) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(emulator_->screen, VTermPos{row - 1, col - 1}, &cell);
-    AppendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+    platform::AppendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/base/cp437.h"
 #include "platform/base/vga_colours.h"
 
 namespace pictures {
@@ -26,25 +27,12 @@ std::string Hex(int vga) {
   return text;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 void AppendEscaped(std::string& out, char32_t c) {
   switch (c) {
     case U'&': out += "&amp;"; break;
     case U'<': out += "&lt;"; break;
     case U'>': out += "&gt;"; break;
-    default: AppendUtf8(out, c);
+    default: platform::AppendUtf8(out, c);
   }
 }
 
