@@ -82,11 +82,17 @@ int OpenSource(platform::Dos& dos, const std::string& fileName) {
   return number;
 }
 
-// The source, then the target's steps: the source stays open (as `source`) only when the
-// copy is to go ahead.
-std::optional<int> OpenSourceAndPrepareTarget(platform::Machine& pc, const std::string& fileName,
-                                              const std::string& destination, const char* verb, int& source) {
-  source = OpenSource(pc.dos, fileName);
+// A copy that is to go ahead: the source open for it, and the answer to the overwrite
+// question (0 when none was asked).
+struct ReadyCopy {
+  int source;
+  int overwriteAnswer;
+};
+
+// The source, then the target's steps; the source stays open only when the copy goes ahead.
+std::optional<ReadyCopy> OpenSourceAndPrepareTarget(platform::Machine& pc, const std::string& fileName,
+                                                    const std::string& destination, const char* verb) {
+  const int source = OpenSource(pc.dos, fileName);
   std::optional<int> overwriteAnswer;
   try {
     overwriteAnswer = PrepareTarget(pc, fileName, destination, verb);
@@ -94,29 +100,31 @@ std::optional<int> OpenSourceAndPrepareTarget(platform::Machine& pc, const std::
     CloseQuietly(pc.dos, {source});
     throw;
   }
-  if (!overwriteAnswer) pc.dos.Close(source);
-  return overwriteAnswer;
+  if (!overwriteAnswer) {
+    pc.dos.Close(source);
+    return std::nullopt;
+  }
+  return ReadyCopy{source, *overwriteAnswer};
 }
 }  // namespace
 
 void CopyFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
   if (destination.empty()) return;
-  int source = 0;
-  if (!OpenSourceAndPrepareTarget(pc, fileName, destination, "copied", source)) return;
-  CopyFileData(pc, source, destination + "\\" + fileName);
+  const std::optional<ReadyCopy> ready = OpenSourceAndPrepareTarget(pc, fileName, destination, "copied");
+  if (!ready) return;
+  CopyFileData(pc, ready->source, destination + "\\" + fileName);
 }
 
 void MoveFile(platform::Machine& pc, const std::string& fileName, const std::string& destination) {
   if (destination.empty()) return;
-  int source = 0;
-  const std::optional<int> overwriteAnswer = OpenSourceAndPrepareTarget(pc, fileName, destination, "moved", source);
-  if (!overwriteAnswer) return;
-  CopyFileData(pc, source, destination + "\\" + fileName);
+  const std::optional<ReadyCopy> ready = OpenSourceAndPrepareTarget(pc, fileName, destination, "moved");
+  if (!ready) return;
+  CopyFileData(pc, ready->source, destination + "\\" + fileName);
   // Always a copy and a delete, never a rename: the moved file is a new directory entry.
   pc.dos.CloseAll();
   RequireViewedFile(pc.dos, fileName);
   pc.dos.Kill(fileName);
-  WriteMarkerFile(pc, *overwriteAnswer);
+  WriteMarkerFile(pc, ready->overwriteAnswer);
 }
 
 void CopyFileData(platform::Machine& pc, int source, const std::string& targetName) {

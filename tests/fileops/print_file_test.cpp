@@ -8,17 +8,15 @@
 #include <string>
 
 #include "support/error_of.h"
+#include "support/file_op_drives.h"
 #include "support/test_machine.h"
 
 namespace {
 
 using platform::OpenMode;
 using testing_support::ErrorOf;
-using testing_support::MachineOptions;
+using testing_support::file_ops::kDrives;
 using testing_support::TestMachine;
-
-// Drives C and D, and E as a second name for the folder C:\SAME; no mouse, no sound.
-const MachineOptions kDrives = MachineOptions().Mouse(false).Sound(false).Drives("D").SecondName('E', "SAME");
 
 struct PrintCase {
   const char* name;
