@@ -181,7 +181,9 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       file->cache->Flush();
-      if (resolved.exists && ::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
+      // Emptied whether or not the name was there when looked up: another program may have
+      // made the file since.
+      if (::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
       file->cache->Forget();
       file->writable = true;
       break;
