@@ -125,9 +125,7 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
   file.offset += static_cast<std::int64_t>(bytes.size());
 }
 
-void Dos::State::FlushBeforeRead(OpenFile& file) {
-  if (file.cache && file.cache->waiting()) file.cache->Flush();
-}
+void Dos::State::FlushBeforeRead(OpenFile& file) { file.cache->Flush(); }
 
 int Dos::FreeFile() const {
   for (int number = 1; number <= kHighestNumber; ++number) {
