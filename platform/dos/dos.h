@@ -56,6 +56,9 @@ class FaultInjector {
   virtual std::optional<int> Fault(HostOp op, const std::string& hostPath) = 0;
 };
 
+// Asks the injector, when there is one, about op on hostPath and raises the fault it answers.
+void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath);
+
 class Dos {
  public:
   explicit Dos(DosSettings settings);

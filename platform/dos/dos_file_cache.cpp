@@ -6,20 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "platform/dos/dos.h"
 
 namespace platform {
 
-void FileCache::Fault(HostOp op) const {
-  if (injector_ == nullptr) return;
-  if (const std::optional<int> fault = injector_->Fault(op, hostPath_)) RaiseErrno(*fault, op);
-}
-
 std::size_t FileCache::HostRead(int fd, std::int64_t offset, char* out, std::size_t n) const {
-  Fault(HostOp::ReadFile);
+  CheckFault(injector_, HostOp::ReadFile, hostPath_);
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::pread(fd, out + got, n - got, offset + static_cast<std::int64_t>(got));
@@ -32,7 +26,7 @@ std::size_t FileCache::HostRead(int fd, std::int64_t offset, char* out, std::siz
 }
 
 void FileCache::HostWrite(int fd, std::int64_t offset, const char* bytes, std::size_t n) const {
-  Fault(HostOp::WriteFile);
+  CheckFault(injector_, HostOp::WriteFile, hostPath_);
   std::size_t put = 0;
   while (put < n) {
     // A short write leaves what the host took; the next one meets the reason (ENOSPC, EFBIG).

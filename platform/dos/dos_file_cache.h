@@ -58,7 +58,6 @@ class FileCache {
   bool InWindow(std::int64_t offset) const {
     return offset >= windowStart_ && offset < windowStart_ + static_cast<std::int64_t>(windowLength_);
   }
-  void Fault(HostOp op) const;
   std::size_t HostRead(int fd, std::int64_t offset, char* out, std::size_t n) const;
   void HostWrite(int fd, std::int64_t offset, const char* bytes, std::size_t n) const;
 

@@ -125,9 +125,7 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
   file.offset += static_cast<std::int64_t>(bytes.size());
 }
 
-void Dos::State::FlushBeforeRead(OpenFile& file) {
-  if (file.cache && file.cache->waiting()) file.cache->Flush();
-}
+void Dos::State::FlushBeforeRead(OpenFile& file) { file.cache->Flush(); }
 
 int Dos::FreeFile() const {
   for (int number = 1; number <= kHighestNumber; ++number) {
@@ -181,7 +179,9 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       file->cache->Flush();
-      if (resolved.exists && ::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
+      // Emptied whether or not the name was there when looked up: another program may have
+      // made the file since.
+      if (::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
       file->cache->Forget();
       file->writable = true;
       break;

@@ -176,11 +176,7 @@ void LineReader::Forget() {
 
 void LineReader::Load(Segment& segment, std::int64_t start, std::size_t size) {
   segment.start = -1;  // a failed read leaves it holding nothing
-  if (injector_ != nullptr) {
-    if (const std::optional<int> fault = injector_->Fault(HostOp::ReadFile, hostPath_)) {
-      RaiseErrno(*fault, HostOp::ReadFile);
-    }
-  }
+  CheckFault(injector_, HostOp::ReadFile, hostPath_);
   ssize_t got;
   do {
     got = ::pread(fd_, segment.data.get(), size, start);

@@ -52,10 +52,12 @@ Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stat
 
 Dos::State::~State() = default;
 
-void Dos::State::Check(HostOp op, const std::string& hostPath) const {
+void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath) {
   if (injector == nullptr) return;
   if (const std::optional<int> fault = injector->Fault(op, hostPath)) RaiseErrno(*fault, op);
 }
+
+void Dos::State::Check(HostOp op, const std::string& hostPath) const { CheckFault(injector, op, hostPath); }
 
 const Dos::State::Drive& Dos::State::DriveOf(char letter) const {
   const char upper = dosnames::Upper(letter);

@@ -123,7 +123,6 @@ int WriteAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout) 
   return error;
 }
 
-
 // Waits until the process has ended, at most until the deadline, without reaping it; true
 // when it has ended. (A host without process descriptors waits as long as it takes.)
 bool EndsBy(pid_t pid, Clock::time_point deadline) {

@@ -113,6 +113,28 @@ TEST_F(Files, OutputWritesLinesAndNumbers) {
   EXPECT_FALSE(drives.Exists('C', "OLD.TXT"));
 }
 
+// Another program creates the file after the name was looked up and before the open: the
+// output still starts from an empty file, with none of that program's bytes after its own.
+TEST_F(Files, OutputEmptiesAFileMadeWhileItOpens) {
+  struct MakesTheFile : platform::FaultInjector {
+    bool made = false;
+    std::optional<int> Fault(HostOp, const std::string& hostPath) override {
+      if (!made && hostPath.ends_with("/RACE.TXT")) {
+        TempDrives::WriteHostFile(hostPath, "another program's longer contents");
+        made = true;
+      }
+      return std::nullopt;
+    }
+  } other;
+  dos.SetFaultInjector(&other);
+  dos.Open("RACE.TXT", OpenMode::Output, 1);
+  dos.PrintLine(1, "mine");
+  dos.Close(1);
+  dos.SetFaultInjector(nullptr);
+  ASSERT_TRUE(other.made);
+  EXPECT_EQ(drives.Read('C', "RACE.TXT"), "mine\r\n");
+}
+
 TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
   dos.Open("DATA.BIN", OpenMode::Binary, 1);  // created
   dos.Put(1, std::string("ab\r\n\x1A\0cd", 8));
