@@ -145,8 +145,9 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
     const std::size_t dosEnd = rest.find('\0');
     const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);
     if (hostEnd == std::string_view::npos || dosEnd == 0 || hostEnd == dosEnd + 1) {
-      usable_ = false;  // not a file this layer wrote: leave it alone
+      usable_ = false;  // not a file this layer wrote: leave it alone, and trust none of it
       byHost_.clear();
+      byDos_.clear();
       return;
     }
     const std::string_view dosName = rest.substr(0, dosEnd);
