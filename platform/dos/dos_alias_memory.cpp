@@ -25,19 +25,21 @@ constexpr std::string_view kHeader{"LUMAVEX-ALIASES 1\0", 18};
 constexpr std::size_t kStampSize = 32;
 constexpr std::size_t kHeadSize = kHeader.size() + kStampSize;
 
+// The low `digits` hex digits of a value, leading zeros kept.
+std::string Hex(std::uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  return text;
+}
+
 // Unique among the files any process writes: the writer, the time, and a count.
 std::string NewStamp() {
   static std::uint32_t count = 0;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto hex = [](std::uint64_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
-  };
   const std::uint64_t nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
-  return hex(static_cast<std::uint32_t>(::getpid()), 8) + hex(nanoseconds, 16) + hex(++count, 8);
+  return Hex(static_cast<std::uint32_t>(::getpid()), 8) + Hex(nanoseconds, 16) + Hex(++count, 8);
 }
 
 // The memory file of a folder: FNV-1a of its resolved path, which the file also holds.
@@ -47,10 +49,7 @@ std::string MemoryName(const std::string& key) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
-  return name;
+  return Hex(hash, 16);
 }
 
 std::optional<std::string> Resolved(const std::string& folder) {
@@ -146,8 +145,9 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
     const std::size_t dosEnd = rest.find('\0');
     const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);
     if (hostEnd == std::string_view::npos || dosEnd == 0 || hostEnd == dosEnd + 1) {
-      usable_ = false;  // not a file this layer wrote: leave it alone
+      usable_ = false;  // not a file this layer wrote: leave it alone, and trust none of it
       byHost_.clear();
+      byDos_.clear();
       return;
     }
     const std::string_view dosName = rest.substr(0, dosEnd);

@@ -2,7 +2,6 @@
 #include "platform/dos/dos_names.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>

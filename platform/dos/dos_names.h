@@ -44,7 +44,6 @@ class Pattern {
  public:
   explicit Pattern(std::string_view pattern);
   bool Matches(std::string_view dosName) const;
-  bool MatchesAll() const { return all_; }
 
  private:
   std::array<char, 11> mask_;

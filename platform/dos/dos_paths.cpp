@@ -206,13 +206,12 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
     resolved.exists = found.has_value();
     resolved.kind = found ? found->second : EntryKind::File;
   }
+  resolved.hostPath = Join(drive.folder, resolved.hostParts);
   if (resolved.exists && resolved.kind == EntryKind::Directory && resolved.pattern.empty()) {
     // "." and ".." lead to folders that were there when the current directory was set.
     struct stat st;
-    const std::string folder = Join(drive.folder, resolved.hostParts);
-    if (::stat(folder.c_str(), &st) != 0) resolved.exists = false;
+    if (::stat(resolved.hostPath.c_str(), &st) != 0) resolved.exists = false;
   }
-  resolved.hostPath = Join(drive.folder, resolved.hostParts);
   return resolved;
 }
 

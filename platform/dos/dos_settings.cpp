@@ -2,6 +2,7 @@
 // the environment.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -17,19 +18,13 @@ std::optional<std::string> Variable(const std::string& name) {
   return std::string(value);
 }
 
-std::string DefaultDriveC() {
-  std::optional<std::string> data = Variable("XDG_DATA_HOME");
-  if (data && !data->empty()) return data->append("/lumavex/drive_c");
+// A folder of ours under an XDG base folder: the variable's when set and not empty, else the
+// one under the home folder; "" when neither is known.
+std::string XdgFolder(const char* variable, const char* underHome, const char* ours) {
+  std::optional<std::string> base = Variable(variable);
+  if (base && !base->empty()) return base->append(ours);
   std::optional<std::string> home = Variable("HOME");
-  if (home && !home->empty()) return home->append("/.local/share/lumavex/drive_c");
-  return "";
-}
-
-std::string DefaultStateFolder() {
-  std::optional<std::string> state = Variable("XDG_STATE_HOME");
-  if (state && !state->empty()) return state->append("/lumavex");
-  std::optional<std::string> home = Variable("HOME");
-  if (home && !home->empty()) return home->append("/.local/state/lumavex");
+  if (home && !home->empty()) return home->append(underHome).append(ours);
   return "";
 }
 
@@ -44,7 +39,7 @@ DosSettings DosSettings::FromEnvironment() {
     if (const std::optional<std::string> folder = Variable(name)) {
       settings.driveFolders[i] = *folder;
     } else if (letter == 'C') {
-      settings.driveFolders[i] = DefaultDriveC();
+      settings.driveFolders[i] = XdgFolder("XDG_DATA_HOME", "/.local/share", "/lumavex/drive_c");
     } else if (letter == 'Z') {
       settings.driveFolders[i].assign(1, '/');  // the host root
     }
@@ -65,7 +60,7 @@ DosSettings DosSettings::FromEnvironment() {
     }
   }
   const std::optional<std::string> stateFolder = Variable("LUMAVEX_STATE");
-  settings.stateFolder = stateFolder ? *stateFolder : DefaultStateFolder();
+  settings.stateFolder = stateFolder ? *stateFolder : XdgFolder("XDG_STATE_HOME", "/.local/state", "/lumavex");
   return settings;
 }
 

@@ -62,6 +62,14 @@ class StableNames : public ::testing::Test {
     t().Press(Key::Enter);
   }
 
+  // Rename from the viewer's menu, typed as the user types it; the list comes back.
+  void RenameViewedFileTo(const std::string& name) {
+    MenuItem(5);
+    ASSERT_TRUE(t().WaitForText("Enter new filename.extension.")) << t().ScreenText();
+    t().Send(name + "\r");
+    ASSERT_TRUE(ListBack()) << t().ScreenText();
+  }
+
   // The viewer has closed: the list is back.
   bool ListBack() {
     return t().WaitUntil([this] {
@@ -97,10 +105,7 @@ TEST_F(StableNames, RenameActsOnTheViewedFileAfterSiblingsCameAndWent) {
   fs::remove(drive_ / kOne);
   WriteFile(drive_ / "report number a.txt", "A\r\n");
   WriteFile(drive_ / "report number b.txt", "B\r\n");
-  MenuItem(5);
-  ASSERT_TRUE(t().WaitForText("Enter new filename.extension.")) << t().ScreenText();
-  t().Send("new.txt\r");
-  ASSERT_TRUE(ListBack()) << t().ScreenText();
+  RenameViewedFileTo("new.txt");
   EXPECT_EQ(ReadFile(drive_ / "NEW.TXT"), "TWO\r\n");
   EXPECT_FALSE(fs::exists(drive_ / kTwo));
   EXPECT_EQ(ReadFile(drive_ / "report number a.txt"), "A\r\n");
@@ -112,10 +117,7 @@ TEST_F(StableNames, RenameActsOnTheViewedFileAfterSiblingsCameAndWent) {
 TEST_F(StableNames, AnAccentedNameTypedInRenameNamesTheHostFileWithIt) {
   StartProgram();
   ViewSecondReport();
-  MenuItem(5);
-  ASSERT_TRUE(t().WaitForText("Enter new filename.extension.")) << t().ScreenText();
-  t().Send("caf\xC3\xA9.txt\r");
-  ASSERT_TRUE(ListBack()) << t().ScreenText();
+  RenameViewedFileTo("caf\xC3\xA9.txt");
   EXPECT_EQ(ReadFile(drive_ / "CAF\xC3\x89.TXT"), "TWO\r\n");
   EXPECT_FALSE(fs::exists(drive_ / kTwo));
 }

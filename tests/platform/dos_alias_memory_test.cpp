@@ -218,6 +218,23 @@ TEST(AliasMemory, AMemoryItCannotReadIsLeftAlone) {
   }
 }
 
+// A memory cut short after its first pairs is as unreadable as any other: a name is opened
+// as the listing shows it, not as the part before the cut said.
+TEST(AliasMemory, AMemoryCutShortGivesNoneOfItsNames) {
+  TempDrives drives;
+  drives.Write('C', "report number one.txt", "ONE");
+  drives.Write('C', "report number two.txt", "TWO");
+  Aliases(Dos(drives.settings()));
+  ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
+  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+    if (entry.path().filename().string().front() != '.') fs::resize_file(entry.path(), fs::file_size(entry.path()) - 1);
+  }
+  drives.Write('C', "report number a.txt", "A");
+  Dos dos(drives.settings());
+  EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "A");
+  EXPECT_EQ(Aliases(dos)["REPORT~1.TXT"], "report number a.txt");
+}
+
 TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
   TempDrives drives;
   drives.Write('C', "old.txt", "x");

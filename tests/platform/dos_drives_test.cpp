@@ -34,16 +34,23 @@ class Drives : public ::testing::Test {
     drives.Write('C', "DOCS2/x.txt", "x");
     drives.MakeFolder('A', "");
   }
+  // Each DOS path against the host path it resolves to, relative to drive C's folder.
+  struct HostCase {
+    const char* dosPath;
+    const char* host;
+  };
+  void ExpectHostPaths(const std::vector<HostCase>& cases) {
+    for (const HostCase& c : cases) {
+      EXPECT_EQ(dos.HostPath(c.dosPath), drives.Path('C', c.host)) << c.dosPath;
+    }
+  }
+
   TempDrives drives{'A', 'C', 'D'};
   Dos dos{drives.settings()};
 };
 
 TEST_F(Drives, PathsResolveInEveryForm) {
-  struct Case {
-    const char* dosPath;
-    const char* host;  // relative to drive C's folder
-  };
-  const std::vector<Case> cases = {
+  ExpectHostPaths({
       {"C:\\DOCS\\README.TXT", "docs/Readme.txt"},
       {"c:\\docs\\readme.txt", "docs/Readme.txt"},
       {"docs\\readme.txt", "docs/Readme.txt"},
@@ -57,10 +64,7 @@ TEST_F(Drives, PathsResolveInEveryForm) {
       {"C:\\DOCS\\longfilename.text", "docs/LONGFILE.TEX"},
       {"C:\\DOCS\\", "docs"},
       {"C:", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dos.HostPath(c.dosPath), drives.Path('C', c.host)) << c.dosPath;
-  }
+  });
   EXPECT_EQ(dos.HostPath("A:"), drives.folder('A'));
   EXPECT_EQ(dos.HostPath("a:\\x.txt"), drives.Path('A', "X.TXT"));
 }
@@ -72,18 +76,11 @@ TEST_F(Drives, LinksAreFollowedAndDotDotStopsAtTheRoot) {
   TempDrives::WriteHostFile(drives.outside() + "/far/away.txt", "far");
   std::filesystem::create_directory_symlink(drives.outside() + "/far", drives.Path('C', "link"));
   EXPECT_EQ(TempDrives::ReadHostFile(dos.HostPath("C:\\LINK\\AWAY.TXT")), "far");
-  struct Case {
-    const char* dosPath;
-    const char* host;  // relative to drive C's folder
-  };
-  const std::vector<Case> cases = {
+  ExpectHostPaths({
       {"C:\\LINK\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
       {"C:\\LINK\\..\\..\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
       {"..\\..\\DOCS\\README.TXT", "docs/Readme.txt"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dos.HostPath(c.dosPath), drives.Path('C', c.host)) << c.dosPath;
-  }
+  });
   dos.ChangeDirectory("C:\\LINK");
   EXPECT_EQ(dos.CurrentDirectory(), "C:\\LINK");
   dos.ChangeDirectory("..\\..");
