@@ -109,29 +109,6 @@ void ProgramModes(int fd) {
   tcsetattr(fd, TCSANOW, &modes);
 }
 
-// ncurses sizes its output buffer from the screen size it starts with, and writes whenever
-// the buffer fills. Starting it as a large screen (then resizing to the real one) gives a
-// buffer that holds any 80x25 frame, so a frame leaves in one write.
-screen* StartScreen(std::FILE* out, std::FILE* in) {
-  const char* lines = std::getenv("LINES");
-  const char* columns = std::getenv("COLUMNS");
-  const std::string savedLines = lines != nullptr ? lines : "";
-  const std::string savedColumns = columns != nullptr ? columns : "";
-  setenv("LINES", "200", 1);
-  setenv("COLUMNS", "300", 1);
-  screen* started = newterm(nullptr, out, in);
-  auto put = [](const char* name, bool had, const std::string& value) {
-    if (had) {
-      setenv(name, value.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  };
-  put("LINES", lines != nullptr, savedLines);
-  put("COLUMNS", columns != nullptr, savedColumns);
-  return started;
-}
-
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
@@ -151,7 +128,7 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   if (probe < 0) CannotOpenTerminal(errno);
   ::close(probe);
   if (!TerminalTypeUsable(outFd)) RefuseTerminalType();
-  screen_ = StartScreen(out_, in_);
+  screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) RefuseTerminalType();
   set_term(screen_);
   cbreak();
