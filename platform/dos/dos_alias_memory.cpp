@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/base/byte_order.h"
+
 namespace platform {
 
 namespace {
@@ -171,18 +173,20 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
   return it->second;
 }
 
-std::string RememberedFolder::Encode(const std::string& key, std::vector<std::pair<std::string, std::string>> remember) {
-  std::sort(remember.begin(), remember.end());
+std::string RememberedFolder::Encode(const std::string& key, const std::vector<std::string>& hostNames,
+                                     const dosnames::ShortNames& names) {
+  std::vector<std::size_t> order = names.remember;
+  SortByBytes(order, hostNames);
   std::size_t size = kHeadSize + key.size() + 1;
-  for (const auto& [host, dos] : remember) size += host.size() + dos.size() + 2;
+  for (const std::size_t i : order) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(kHeader);
   bytes.append(NewStamp());
   bytes.append(key).push_back('\0');
-  for (const auto& [host, dos] : remember) {
-    bytes.append(dos).push_back('\0');
-    bytes.append(host).push_back('\0');
+  for (const std::size_t i : order) {
+    bytes.append(names.dosNames[i]).push_back('\0');
+    bytes.append(hostNames[i]).push_back('\0');
   }
   return bytes;
 }
@@ -259,21 +263,24 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;
     all.insert(all.end(), survivors.begin(), survivors.end());
-    names = dosnames::AssignShortNames(all, fresh->byHost());
-    names.dosNames.resize(hostNames.size());
+    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->byHost());
+    if (withSurvivors.changed) Save(*fresh, all, withSurvivors);
+    withSurvivors.dosNames.resize(hostNames.size());
+    return std::move(withSurvivors.dosNames);
   }
-  if (names.changed) Save(*fresh, std::move(names.remember));
+  if (names.changed) Save(*fresh, hostNames, names);
   return std::move(names.dosNames);
 }
 
-bool AliasMemory::Save(const RememberedFolder& folder, std::vector<std::pair<std::string, std::string>> remember) {
+bool AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
+                       const dosnames::ShortNames& names) {
   if (!prunedGoneFolders_) {
     prunedGoneFolders_ = true;
     ForgetGoneFolders(folder.path());
   }
   cache_.erase(folder.path());
-  if (remember.empty()) return ::unlink(folder.path().c_str()) == 0 || errno == ENOENT;
-  const std::string bytes = RememberedFolder::Encode(folder.key(), std::move(remember));
+  if (names.remember.empty()) return ::unlink(folder.path().c_str()) == 0 || errno == ENOENT;
+  const std::string bytes = RememberedFolder::Encode(folder.key(), hostNames, names);
   const std::string temporary = MemoryFolder() + "/.new-" + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;

@@ -41,8 +41,9 @@ class RememberedFolder {
     return usable_ == other.usable_ && key_ == other.key_ && bytes_ == other.bytes_;
   }
 
-  // The bytes of a memory file for a folder.
-  static std::string Encode(const std::string& key, std::vector<std::pair<std::string, std::string>> remember);
+  // The bytes of a memory file for a folder: what `names` says to remember of `hostNames`.
+  static std::string Encode(const std::string& key, const std::vector<std::string>& hostNames,
+                            const dosnames::ShortNames& names);
 
  private:
   bool usable_ = true;
@@ -76,7 +77,7 @@ class AliasMemory {
   };
 
   std::string MemoryFolder() const { return stateFolder_ + "/aliases"; }
-  bool Save(const RememberedFolder& folder, std::vector<std::pair<std::string, std::string>> remember);
+  bool Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
   void ForgetGoneFolders(const std::string& keep);
 
   std::string stateFolder_;

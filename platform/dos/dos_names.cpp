@@ -7,6 +7,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/cp437.h"
 
 namespace platform::dosnames {
@@ -284,8 +285,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     for (std::size_t i : fixed) {
       if (hasTilde(dosNames[i])) taken.insert(dosNames[i]);
     }
-    std::sort(aliased.begin(), aliased.end(),
-              [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+    SortByBytes(aliased, hostNames);
     // The next N to try for each base and extension, so that a folder of many similar long
     // names costs one probe per name instead of a search from ~1 each time.
     absl::flat_hash_map<std::string, unsigned> nextNumber;
@@ -314,11 +314,12 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   }
   result.changed = !result.forgotten.empty() || !aliased.empty() || contested;
   if (result.changed) {
-    const auto keep = [&](std::size_t i) { result.remember.emplace_back(hostNames[i], dosNames[i]); };
-    for (std::size_t i : fixed) keep(i);
-    for (std::size_t i : aliased) keep(i);
+    std::vector<std::size_t>& keep = result.remember;
+    keep.reserve(fixed.size() + aliased.size());
+    keep.insert(keep.end(), fixed.begin(), fixed.end());
+    keep.insert(keep.end(), aliased.begin(), aliased.end());
     for (const auto& [name, claim] : owner) {
-      if (claim.contested) keep(claim.index);
+      if (claim.contested) keep.push_back(claim.index);
     }
   }
   return result;

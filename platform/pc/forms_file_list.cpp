@@ -2,8 +2,9 @@
 // view, so moving the highlight through a large directory never lists or sorts again.
 #include <algorithm>
 
-#include "platform/dos/dos.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/keys.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/forms.h"
 #include "platform/pc/forms_lists.h"
@@ -15,37 +16,6 @@ namespace {
 namespace scan = keys::scan;
 constexpr std::int64_t kDoubleClickMs = 400;
 constexpr int kWheelStep = 3;
-
-// DOS names are upper case, so their byte order is the order that ignores case. A name of up
-// to 16 bytes, packed big-endian into two words and padded with zeros, sorts as its bytes do;
-// integer compares make sorting a large folder several times cheaper than string compares.
-void SortNames(std::vector<std::string>& names) {
-  struct Key {
-    std::uint64_t high;
-    std::uint64_t low;
-    std::size_t index;
-  };
-  std::vector<Key> keys;
-  keys.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    if (name.size() > 16) {
-      std::sort(names.begin(), names.end());
-      return;
-    }
-    std::uint64_t words[2] = {0, 0};
-    for (std::size_t b = 0; b < name.size(); ++b) {
-      words[b / 8] |= std::uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * (b % 8));
-    }
-    keys.push_back({words[0], words[1], i});
-  }
-  std::sort(keys.begin(), keys.end(),
-            [](const Key& a, const Key& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
-  std::vector<std::string> sorted;
-  sorted.reserve(names.size());
-  for (const Key& k : keys) sorted.push_back(std::move(names[k.index]));
-  names = std::move(sorted);
-}
 }  // namespace
 
 FileList::FileList(Window& owner, ControlDesign design, std::string pattern, Attributes attributes)
@@ -82,7 +52,8 @@ std::vector<std::string> FileList::Names(const std::string& folder) const {
     if (!attributes_.archive && !attributes_.normal) continue;
     names.push_back(std::move(e.dosName));
   }
-  SortNames(names);
+  // DOS names are upper case, so their byte order is the order that ignores case.
+  SortByBytes(names);
   return names;
 }
 

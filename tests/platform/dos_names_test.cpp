@@ -122,7 +122,10 @@ class FolderHistory {
     platform::dosnames::RememberedAliases remembered;
     for (const auto& [host, dos] : memory_) remembered.emplace(host, dos);
     platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
-    if (names.changed) memory_ = std::move(names.remember);
+    if (names.changed) {
+      memory_.clear();
+      for (const std::size_t i : names.remember) memory_.emplace_back(hostNames[i], names.dosNames[i]);
+    }
     std::map<std::string, std::string> byHost;
     for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = names.dosNames[i];
     return byHost;

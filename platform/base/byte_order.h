@@ -1,0 +1,20 @@
+// Sorting names in byte order, fast for a large folder. Names of one folder tend to share a
+// long beginning ("Long file name 00001.text", ...), where string compares spend their time
+// on bytes every name has; the sort compares 16-byte integer keys taken after the beginning
+// all names share, and only names equal that far are compared further.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Orders `order`, indices into `names`, so that the names they index come in byte order;
+// equal names keep their relative order.
+void SortByBytes(std::vector<std::size_t>& order, const std::vector<std::string>& names);
+
+// The names themselves in byte order.
+void SortByBytes(std::vector<std::string>& names);
+
+}  // namespace platform
