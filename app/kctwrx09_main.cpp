@@ -6,10 +6,12 @@
 
 #include "app/command_line.h"
 #include "browser/frmzacni.h"
+#include "platform/base/host_memory.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
+  platform::ReuseFreedMemory();
   if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Program, argc, argv)) return *answered;
   platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();
   {
