@@ -2,15 +2,19 @@
 #include "platform/base/byte_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 constexpr std::size_t kKeyBytes = 16;
+// Fewer keys sort faster by comparing them than by counting their bytes.
+constexpr std::size_t kRadixFrom = 2048;
 
 // The place of the k-th name to sort: `order[k]`, or k itself when there is no order.
 std::size_t IndexAt(const std::size_t* order, std::size_t k) { return order != nullptr ? order[k] : k; }
@@ -47,6 +51,27 @@ Key KeyOf(const std::string& name, std::size_t from, std::uint32_t place, std::u
   return {words[0], words[1], place, index};
 }
 
+// Least significant byte first, one stable counting pass per key byte that is not the same
+// in every key (names of one folder share many), all counts taken in one reading.
+void RadixSort(std::vector<Key>& keys) {
+  std::vector<std::array<std::uint32_t, 256>> counts(kKeyBytes);
+  const auto byteOf = [](const Key& key, std::size_t byte) {
+    return static_cast<unsigned>(((byte < 8 ? key.low : key.high) >> (8 * (byte % 8))) & 0xFF);
+  };
+  for (const Key& key : keys) {
+    for (std::size_t byte = 0; byte < kKeyBytes; ++byte) ++counts[byte][byteOf(key, byte)];
+  }
+  std::vector<Key> spare(keys.size());
+  for (std::size_t byte = 0; byte < kKeyBytes; ++byte) {
+    std::array<std::uint32_t, 256>& slots = counts[byte];
+    if (std::find(slots.begin(), slots.end(), keys.size()) != slots.end()) continue;
+    std::uint32_t next = 0;
+    for (std::uint32_t& slot : slots) next += std::exchange(slot, next);
+    for (const Key& key : keys) spare[slots[byteOf(key, byte)]++] = key;
+    keys.swap(spare);
+  }
+}
+
 // The keys of the names to sort, in the names' byte order.
 std::vector<Key> SortedKeys(const std::vector<std::string>& names, const std::size_t* order, std::size_t count) {
   const std::size_t from = SharedBeginning(names, order, count);
@@ -57,10 +82,8 @@ std::vector<Key> SortedKeys(const std::vector<std::string>& names, const std::si
                          static_cast<std::uint32_t>(IndexAt(order, k))));
   }
   const std::size_t rest = from + kKeyBytes;
-  std::sort(keys.begin(), keys.end(), [&names, rest](const Key& a, const Key& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    // Equal through the key: the bytes after it decide, then the place among the names.
+  // Equal through the key: the bytes after it decide, then the place among the names.
+  const auto byRest = [&names, rest](const Key& a, const Key& b) {
     const std::string& x = names[a.index];
     const std::string& y = names[b.index];
     if (x.size() > rest && y.size() > rest) {
@@ -70,35 +93,42 @@ std::vector<Key> SortedKeys(const std::vector<std::string>& names, const std::si
       return x.size() < y.size();
     }
     return a.place < b.place;
-  });
+  };
+  if (keys.size() < kRadixFrom) {
+    std::sort(keys.begin(), keys.end(), [&byRest](const Key& a, const Key& b) {
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      return byRest(a, b);
+    });
+    return keys;
+  }
+  RadixSort(keys);
+  // The radix passes keep the place order among equal keys; only names that go on past
+  // the key need their runs ordered further.
+  for (std::size_t first = 0; first < keys.size();) {
+    std::size_t end = first + 1;
+    while (end < keys.size() && keys[end].high == keys[first].high && keys[end].low == keys[first].low) ++end;
+    if (end - first > 1) std::sort(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(end), byRest);
+    first = end;
+  }
   return keys;
 }
 
 }  // namespace
 
-void SortByBytes(std::vector<std::size_t>& order, const std::vector<std::string>& names) {
+std::vector<std::size_t> PlacesInByteOrder(const std::vector<std::size_t>& order, const std::vector<std::string>& names) {
   const std::vector<Key> keys = SortedKeys(names, order.data(), order.size());
-  for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].index;
+  std::vector<std::size_t> places(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) places[k] = keys[k].place;
+  return places;
 }
 
 void SortByBytes(std::vector<std::string>& names) {
-  std::vector<Key> keys = SortedKeys(names, nullptr, names.size());
-  // Each name moved straight to its place, cycle by cycle: no second table of names.
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].index == start) continue;
-    std::string held = std::move(names[start]);
-    std::size_t to = start;
-    for (;;) {
-      const std::size_t from = keys[to].index;
-      keys[to].index = static_cast<std::uint32_t>(to);  // in place now
-      if (from == start) {
-        names[to] = std::move(held);
-        break;
-      }
-      names[to] = std::move(names[from]);
-      to = from;
-    }
-  }
+  const std::vector<Key> keys = SortedKeys(names, nullptr, names.size());
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const Key& key : keys) sorted.push_back(std::move(names[key.index]));
+  names = std::move(sorted);
 }
 
 }  // namespace platform

@@ -10,9 +10,10 @@
 
 namespace platform {
 
-// Orders `order`, indices into `names`, so that the names they index come in byte order;
-// equal names keep their relative order.
-void SortByBytes(std::vector<std::size_t>& order, const std::vector<std::string>& names);
+// Where the names that `order` indexes come in byte order: the k-th is
+// names[order[result[k]]], and equal names keep their order. For a caller that keeps
+// something beside each index of `order`.
+std::vector<std::size_t> PlacesInByteOrder(const std::vector<std::size_t>& order, const std::vector<std::string>& names);
 
 // The names themselves in byte order.
 void SortByBytes(std::vector<std::string>& names);

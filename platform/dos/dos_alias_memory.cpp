@@ -1,6 +1,6 @@
 // The alias memory (see dos_alias_memory.h). A memory file is
 //   "LUMAVEX-ALIASES 1" NUL  stamp  resolved-folder-path NUL  { dos-name NUL host-name NUL }
-// with the pairs in byte order of the host names (neither kind of name can hold a NUL); the
+// with the pairs in the order the folder listed them (neither kind of name can hold a NUL); the
 // stamp, 32 hex digits new with every file written, tells a reader whether the file it
 // read before is still the one there, where a reused inode and a coarse clock could not.
 #include "platform/dos/dos_alias_memory.h"
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/base/byte_order.h"
 
 namespace platform {
 
@@ -146,7 +145,7 @@ RememberedFolder::RememberedFolder(std::string key, std::string path, std::strin
   while (!rest.empty()) {
     const std::size_t dosEnd = rest.find('\0');
     const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);
-    if (hostEnd == std::string_view::npos || dosEnd == 0 || hostEnd == dosEnd + 1) {
+    if (hostEnd == std::string_view::npos || !dosnames::IsShortName(rest.substr(0, dosEnd)) || hostEnd == dosEnd + 1) {
       usable_ = false;  // not a file this layer wrote: leave it alone, and trust none of it
       byHost_.clear();
       byDos_.clear();
@@ -175,16 +174,14 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
 
 std::string RememberedFolder::Encode(const std::string& key, const std::vector<std::string>& hostNames,
                                      const dosnames::ShortNames& names) {
-  std::vector<std::size_t> order = names.remember;
-  SortByBytes(order, hostNames);
   std::size_t size = kHeadSize + key.size() + 1;
-  for (const std::size_t i : order) size += hostNames[i].size() + names.dosNames[i].size() + 2;
+  for (const std::size_t i : names.remember) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(kHeader);
   bytes.append(NewStamp());
   bytes.append(key).push_back('\0');
-  for (const std::size_t i : order) {
+  for (const std::size_t i : names.remember) {
     bytes.append(names.dosNames[i]).push_back('\0');
     bytes.append(hostNames[i]).push_back('\0');
   }

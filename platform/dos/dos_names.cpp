@@ -2,6 +2,8 @@
 #include "platform/dos/dos_names.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
@@ -79,53 +81,83 @@ HostChar NextHostChar(std::string_view name, std::size_t at) {
   return {length, Upper(static_cast<char>(*code))};
 }
 
-// The characters a host name part keeps in an alias: upper case, blanks and periods dropped,
-// `_` for each character CP437 lacks or DOS refuses.
-std::string AliasPart(std::string_view part, std::size_t limit) {
-  std::string out;
-  for (std::size_t i = 0; i < part.size() && out.size() < limit;) {
-    const HostChar c = NextHostChar(part, i);
-    i += c.length;
-    if (c.dos == ' ' || c.dos == '.') continue;
-    out.push_back(c.dos == '\0' ? '_' : c.dos);
-  }
-  return out;
-}
-
 std::string_view WithoutTrailingPeriods(std::string_view name) {
   const std::size_t last = name.find_last_not_of('.');
   return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
 }
 
-struct AliasParts {
-  std::string base;  // up to 6 characters, never empty
-  std::string ext;   // up to 3 characters
+// What of a host name its alias keeps, as "BASE" or "BASE.EXT": up to 6 characters of the
+// base (never none) and up to 3 of the extension, upper case, blanks and periods dropped, `_`
+// for each character CP437 lacks or DOS refuses. Names with the same stem share the ~N.
+class AliasStem {
+ public:
+  explicit AliasStem(std::string_view hostName) {
+    std::string_view name = WithoutTrailingPeriods(hostName);
+    const std::size_t first = name.find_first_not_of('.');
+    name = first == std::string_view::npos ? std::string_view() : name.substr(first);
+    const std::size_t dot = name.rfind('.');
+    Keep(name.substr(0, dot), 6);
+    if (size_ == 0) text_[size_++] = '_';
+    baseSize_ = size_;
+    if (dot != std::string_view::npos) {
+      text_[size_++] = '.';
+      Keep(name.substr(dot + 1), 3);
+      if (size_ == baseSize_ + 1) --size_;  // nothing of the extension was kept
+    }
+  }
+  std::string_view text() const { return {text_.data(), size_}; }
+  std::string_view base() const { return text().substr(0, baseSize_); }
+  std::string_view ext() const { return size_ > baseSize_ ? text().substr(baseSize_ + 1u) : std::string_view(); }
+
+ private:
+  void Keep(std::string_view part, std::size_t limit) {
+    const std::size_t end = size_ + limit;
+    for (std::size_t i = 0; i < part.size() && size_ < end;) {
+      const HostChar c = NextHostChar(part, i);
+      i += c.length;
+      if (c.dos == ' ' || c.dos == '.') continue;
+      text_[size_++] = c.dos == '\0' ? '_' : c.dos;
+    }
+  }
+
+  std::array<char, 10> text_;
+  std::uint8_t size_ = 0;
+  std::uint8_t baseSize_ = 0;
 };
 
-AliasParts SplitForAlias(std::string_view hostName) {
-  std::string_view name = WithoutTrailingPeriods(hostName);
-  const std::size_t first = name.find_first_not_of('.');
-  name = first == std::string_view::npos ? std::string_view() : name.substr(first);
-  const std::size_t dot = name.rfind('.');
-  AliasParts parts;
-  parts.base = AliasPart(name.substr(0, dot), 6);
-  if (dot != std::string_view::npos) parts.ext = AliasPart(name.substr(dot + 1), 3);
-  if (parts.base.empty()) parts.base.assign(1, '_');
-  return parts;
-}
-
-std::string AliasCandidate(const AliasParts& parts, unsigned n) {
+std::string AliasCandidate(const AliasStem& stem, unsigned n) {
   const std::string digits = std::to_string(n);
-  const std::size_t keep = std::min(parts.base.size(), 8 - 1 - digits.size());
-  std::string alias(parts.base, 0, keep);
+  std::string alias(stem.base().substr(0, 8 - 1 - digits.size()));
   alias.push_back('~');
   alias.append(digits);
-  if (!parts.ext.empty()) {
+  if (!stem.ext().empty()) {
     alias.push_back('.');
-    alias.append(parts.ext);
+    alias.append(stem.ext());
   }
   return alias;
 }
+
+// A name of at most 12 bytes (every DOS name, and every alias stem) packed into two words,
+// for the large tables of a folder's assignment: no string per entry and a cheap hash. No
+// DOS name holds a NUL, so the padding keeps names apart.
+class PackedName {
+ public:
+  explicit PackedName(std::string_view name) {
+    char bytes[12] = {};
+    std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+    std::memcpy(&head_, bytes, sizeof head_);
+    std::memcpy(&tail_, bytes + sizeof head_, sizeof tail_);
+  }
+  bool operator==(const PackedName&) const = default;
+  template <typename H>
+  friend H AbslHashValue(H hash, const PackedName& name) {
+    return H::combine(std::move(hash), name.head_, name.tail_);
+  }
+
+ private:
+  std::uint64_t head_ = 0;
+  std::uint32_t tail_ = 0;
+};
 
 }  // namespace
 
@@ -243,65 +275,79 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   std::vector<char> isFixed(fixed.empty() ? 0 : count, 0);
   for (std::size_t i : fixed) isFixed[i] = 1;
 
-  struct Claim {
-    std::size_t index;
-    bool contested;
-  };
-  absl::flat_hash_map<std::string, Claim> owner;  // a plain name -> the host name holding it
-  owner.reserve(count);
+  // Every other name's plain form, where it has one, goes straight to its place; those
+  // without one get an alias.
   std::vector<std::size_t> aliased;
-  bool contested = false;
+  std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (!isFixed.empty() && isFixed[i]) continue;
-    std::optional<std::string> plain = PlainName(hostNames[i]);
-    if (!plain) {
+    if (std::optional<std::string> plain = PlainName(hostNames[i])) {
+      dosNames[i] = std::move(*plain);
+      ++plainCount;
+    } else {
       aliased.push_back(i);
-      continue;
     }
-    auto [it, inserted] = owner.try_emplace(std::move(*plain), Claim{i, false});
+  }
+  struct Claim {
+    std::uint32_t index;
+    bool contested;
+  };
+  absl::flat_hash_map<PackedName, Claim> owner;  // a plain name -> the host name holding it
+  owner.reserve(plainCount);
+  bool contested = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((!isFixed.empty() && isFixed[i]) || dosNames[i].empty()) continue;
+    auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), Claim{static_cast<std::uint32_t>(i), false});
     if (inserted) continue;
     // Names that differ only in case: the byte-smallest keeps the plain name.
     it->second.contested = contested = true;
     std::size_t loser = i;
-    if (hostNames[i] < hostNames[it->second.index]) std::swap(loser, it->second.index);
+    if (hostNames[i] < hostNames[it->second.index]) {
+      loser = it->second.index;
+      it->second.index = static_cast<std::uint32_t>(i);
+    }
     aliased.push_back(loser);
   }
   // A remembered alias beats a newcomer whose plain name it is.
   for (std::size_t i : fixed) {
-    const auto it = owner.find(dosNames[i]);
+    const auto it = owner.find(PackedName(dosNames[i]));
     if (it == owner.end()) continue;
     aliased.push_back(it->second.index);
     owner.erase(it);
   }
-  // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
-  const auto hasTilde = [](const std::string& name) { return name.find('~') != std::string::npos; };
-  absl::flat_hash_set<std::string> taken;
-  if (!aliased.empty()) taken.reserve(fixed.size() + aliased.size());
-  for (auto& [name, claim] : owner) {
-    dosNames[claim.index] = name;
-    if (!aliased.empty() && hasTilde(name)) taken.insert(name);
-  }
   if (!aliased.empty()) {
-    for (std::size_t i : fixed) {
-      if (hasTilde(dosNames[i])) taken.insert(dosNames[i]);
-    }
-    SortByBytes(aliased, hostNames);
-    // The next N to try for each base and extension, so that a folder of many similar long
-    // names costs one probe per name instead of a search from ~1 each time.
-    absl::flat_hash_map<std::string, unsigned> nextNumber;
-    nextNumber.reserve(aliased.size());
-    for (std::size_t index : aliased) {
-      const AliasParts parts = SplitForAlias(hostNames[index]);
-      std::string key = parts.base;
-      key.push_back('.');
-      key.append(parts.ext);
-      unsigned& n = nextNumber[key];
+    // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
+    absl::flat_hash_set<PackedName> taken;
+    taken.reserve(aliased.size());
+    const auto keepIfTilde = [&taken](const std::string& name) {
+      if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
+    };
+    // Every plain name and remembered alias, in listing order (a loser's plain name is its
+    // winner's, a newcomer's that a remembered alias beat is that alias).
+    for (const std::string& name : dosNames) keepIfTilde(name);
+    // The stems are taken in listing order, where the names lie one after another in memory;
+    // taken in byte order, every name would be a cache miss.
+    std::vector<AliasStem> stems;
+    stems.reserve(aliased.size());
+    for (std::size_t index : aliased) stems.emplace_back(hostNames[index]);
+    const std::vector<std::size_t> places = PlacesInByteOrder(aliased, hostNames);
+    // The next N to try for each stem, so that a folder of many similar long names costs one
+    // probe per name instead of a search from ~1 each time.
+    absl::flat_hash_map<PackedName, unsigned> nextNumber;
+    std::vector<std::size_t> inByteOrder;
+    inByteOrder.reserve(aliased.size());
+    for (std::size_t place : places) {
+      const std::size_t index = aliased[place];
+      const AliasStem& stem = stems[place];
+      unsigned& n = nextNumber[PackedName(stem.text())];
       if (n == 0) n = 1;
-      std::string alias = AliasCandidate(parts, n);
-      while (!taken.insert(alias).second) alias = AliasCandidate(parts, ++n);
+      std::string alias = AliasCandidate(stem, n);
+      while (!taken.insert(PackedName(alias)).second) alias = AliasCandidate(stem, ++n);
       ++n;
       dosNames[index] = std::move(alias);
+      inByteOrder.push_back(index);
     }
+    aliased = std::move(inByteOrder);
   }
 
   if (fixed.size() != remembered.size()) {
@@ -314,12 +360,17 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   }
   result.changed = !result.forgotten.empty() || !aliased.empty() || contested;
   if (result.changed) {
-    std::vector<std::size_t>& keep = result.remember;
-    keep.reserve(fixed.size() + aliased.size());
-    keep.insert(keep.end(), fixed.begin(), fixed.end());
-    keep.insert(keep.end(), aliased.begin(), aliased.end());
+    // In listing order, so that the memory file is written reading the names one after
+    // another.
+    std::vector<char> keep(count, 0);
+    for (std::size_t i : fixed) keep[i] = 1;
+    for (std::size_t i : aliased) keep[i] = 1;
     for (const auto& [name, claim] : owner) {
-      if (claim.contested) keep.push_back(claim.index);
+      if (claim.contested) keep[claim.index] = 1;
+    }
+    result.remember.reserve(fixed.size() + aliased.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keep[i]) result.remember.push_back(i);
     }
   }
   return result;

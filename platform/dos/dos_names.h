@@ -63,8 +63,8 @@ using RememberedAliases = absl::flat_hash_map<std::string_view, std::string_view
 struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
   // What a folder must remember so that no alias moves later, as indices of the host names
-  // (and their DOS names): every BASE~N alias, and every name two host names claimed. Filled
-  // only when changed.
+  // (and their DOS names) in listing order: every BASE~N alias, and every name two host names
+  // claimed. Filled only when changed.
   std::vector<std::size_t> remember;
   bool changed = false;  // remember differs from what was remembered
   // Remembered host names the folder no longer holds (so they are left out of remember).

@@ -10,6 +10,7 @@
 
 namespace {
 
+using platform::PlacesInByteOrder;
 using platform::SortByBytes;
 
 // Folders whose names the 16-byte keys alone cannot order: a long shared beginning, names
@@ -35,6 +36,7 @@ TEST(ByteOrder, SortsAsByteComparesOfWholeNamesDo) {
   }
 }
 
+// Enough names to be sorted by counting their key bytes rather than by comparing keys.
 TEST(ByteOrder, ManyNamesWithALongSharedBeginning) {
   std::mt19937 random(7);
   std::vector<std::string> names;
@@ -45,21 +47,27 @@ TEST(ByteOrder, ManyNamesWithALongSharedBeginning) {
     if (random() % 2 == 0) name += " (copy of the copy of the first draft) " + std::to_string(random() % 1000);
     names.push_back(name);
   }
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end());
+  // Equal names keep their order here too.
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.rbegin(), order.rend(), std::size_t{0});
+  std::vector<std::size_t> expected(order.size());
+  std::iota(expected.begin(), expected.end(), std::size_t{0});
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::size_t a, std::size_t b) { return names[order[a]] < names[order[b]]; });
+  EXPECT_EQ(PlacesInByteOrder(order, names), expected);
+
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
   SortByBytes(names);
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names, sorted);
 }
 
-TEST(ByteOrder, IndicesOfEqualNamesKeepTheirOrder) {
+TEST(ByteOrder, PlacesOfEqualNamesKeepTheirOrder) {
   const std::vector<std::string> names = {"b", "a", "b", "a", "c", "a"};
-  std::vector<std::size_t> order = {5, 4, 3, 2, 1, 0};
-  SortByBytes(order, names);
-  EXPECT_EQ(order, (std::vector<std::size_t>{5, 3, 1, 2, 0, 4}));
-  // Only the indices given take part.
-  std::vector<std::size_t> some = {4, 0};
-  SortByBytes(some, names);
-  EXPECT_EQ(some, (std::vector<std::size_t>{0, 4}));
+  // Places in `order`, not indices of `names`.
+  EXPECT_EQ(PlacesInByteOrder({5, 4, 3, 2, 1, 0}, names), (std::vector<std::size_t>{0, 2, 4, 3, 5, 1}));
+  // Only the names indexed take part.
+  EXPECT_EQ(PlacesInByteOrder({4, 0}, names), (std::vector<std::size_t>{1, 0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,21 +219,35 @@ TEST(AliasMemory, AMemoryItCannotReadIsLeftAlone) {
   }
 }
 
-// A memory cut short after its first pairs is as unreadable as any other: a name is opened
-// as the listing shows it, not as the part before the cut said.
-TEST(AliasMemory, AMemoryCutShortGivesNoneOfItsNames) {
-  TempDrives drives;
-  drives.Write('C', "report number one.txt", "ONE");
-  drives.Write('C', "report number two.txt", "TWO");
-  Aliases(Dos(drives.settings()));
-  ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
-  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
-    if (entry.path().filename().string().front() != '.') fs::resize_file(entry.path(), fs::file_size(entry.path()) - 1);
+// A memory cut short after its first pairs, or holding a DOS name that is no 8.3 name, is as
+// unreadable as any other: a name is opened as the listing shows it, not as the damaged
+// memory said.
+TEST(AliasMemory, AMemoryCutShortOrOutOfFormGivesNoneOfItsNames) {
+  const std::vector<std::function<void(const fs::path&)>> damages = {
+      [](const fs::path& memory) { fs::resize_file(memory, fs::file_size(memory) - 1); },
+      [](const fs::path& memory) {
+        std::string bytes = TempDrives::ReadHostFile(memory.string());
+        const std::string alias("REPORT~2.TXT\0", 13);
+        const std::size_t at = bytes.find(alias);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, alias.size(), std::string("REPORT~2.TEXT\0", 14));
+        TempDrives::WriteHostFile(memory.string(), bytes);
+      },
+  };
+  for (std::size_t d = 0; d < damages.size(); ++d) {
+    TempDrives drives;
+    drives.Write('C', "report number one.txt", "ONE");
+    drives.Write('C', "report number two.txt", "TWO");
+    Aliases(Dos(drives.settings()));
+    ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
+    for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+      if (entry.path().filename().string().front() != '.') damages[d](entry.path());
+    }
+    drives.Write('C', "report number a.txt", "A");
+    Dos dos(drives.settings());
+    EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "A") << "damage " << d;
+    EXPECT_EQ(Aliases(dos)["REPORT~1.TXT"], "report number a.txt") << "damage " << d;
   }
-  drives.Write('C', "report number a.txt", "A");
-  Dos dos(drives.settings());
-  EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "A");
-  EXPECT_EQ(Aliases(dos)["REPORT~1.TXT"], "report number a.txt");
 }
 
 TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
