@@ -3,9 +3,11 @@
 // memory for every spelling of a folder and every process, pruned of what is gone, and a
 // state folder that cannot be written costing nothing but the memory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,6 +198,44 @@ TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
   dos.Rename("REPORT~2.TXT", "TWO.TXT");
   EXPECT_TRUE(drives.Exists('C', "TWO.TXT"));
   EXPECT_EQ(TempDrives::ReadHostFile(drives.outside() + "/file"), "not a folder");
+}
+
+// A memory that cannot be written whole (the disk full, here a file size limit) is not
+// written at all: the one before it stays as it was and no part of the new one is left. The
+// listing itself is the same, and so is the next one after the disk has room again.
+TEST(AliasMemory, AMemoryThatCannotBeWrittenWholeLeavesTheOneBefore) {
+  TempDrives drives;
+  for (const char* name : {"report number one.txt", "report number two.txt", "report number three.txt"}) {
+    drives.Write('C', name, name);
+  }
+  Aliases(Dos(drives.settings()));
+  ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
+  const fs::path memory = [&] {
+    for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+      if (entry.path().filename().string().front() != '.') return entry.path();
+    }
+    return fs::path();
+  }();
+  const std::string before = TempDrives::ReadHostFile(memory.string());
+  drives.Write('C', "report number a.txt", "A");
+  const std::map<std::string, std::string> expected = {{"REPORT~1.TXT", "report number one.txt"},
+                                                       {"REPORT~2.TXT", "report number three.txt"},
+                                                       {"REPORT~3.TXT", "report number two.txt"},
+                                                       {"REPORT~4.TXT", "report number a.txt"}};
+  const auto child = [&] {
+    ::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it: the layer catches it itself
+    const rlimit low{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    Dos limited(drives.settings());
+    std::_Exit(Aliases(limited) == expected ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(TempDrives::ReadHostFile(memory.string()), before);
+  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+    EXPECT_TRUE(entry.path() == memory || entry.path().filename() == ".lock") << entry.path();
+  }
+  EXPECT_EQ(Aliases(Dos(drives.settings())), expected);
+  EXPECT_NE(TempDrives::ReadHostFile(memory.string()), before);
 }
 
 // A memory file this layer did not write (damaged, or of another folder) is never written
