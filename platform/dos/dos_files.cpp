@@ -19,8 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kHighestNumber = 255;
-
 struct TextSink {
   std::string& text;
   void Append(const char* p, std::size_t n) { text.append(p, n); }
@@ -68,7 +66,7 @@ void CatchFileSizeSignal() {
 }
 
 OpenFile& Dos::State::FileOf(int number) const {
-  if (number < 1 || number > kHighestNumber || !files[static_cast<std::size_t>(number)]) {
+  if (number < 1 || number > kHighestFileNumber || !files[static_cast<std::size_t>(number)]) {
     Raise(err::kBadFileName);
   }
   return *files[static_cast<std::size_t>(number)];
@@ -85,6 +83,10 @@ OpenFile& Dos::State::FileOf(int number, std::initializer_list<OpenMode> modes) 
 std::shared_ptr<FileCache> Dos::State::CacheOf(int fd, const std::string& hostPath) {
   struct stat st;
   if (::fstat(fd, &st) != 0) RaiseErrno(errno, HostOp::OpenFile);
+  return CacheOf(st, hostPath);
+}
+
+std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std::string& hostPath) {
   std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
   std::shared_ptr<FileCache> cache = slot.lock();
   if (!cache) {
@@ -95,7 +97,7 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(int fd, const std::string& hostPa
 }
 
 void Dos::State::CloseFile(int number) {
-  if (number < 1 || number > kHighestNumber) return;
+  if (number < 1 || number > kHighestFileNumber) return;
   std::unique_ptr<OpenFile> file = std::move(files[static_cast<std::size_t>(number)]);
   if (!file) return;
   if (file->printer) {
@@ -128,18 +130,18 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
 void Dos::State::FlushBeforeRead(OpenFile& file) { file.cache->Flush(); }
 
 int Dos::FreeFile() const {
-  for (int number = 1; number <= kHighestNumber; ++number) {
+  for (int number = 1; number <= kHighestFileNumber; ++number) {
     if (!state_->files[static_cast<std::size_t>(number)]) return number;
   }
   Raise(err::kTooManyFiles);
 }
 
 bool Dos::IsOpen(int number) const {
-  return number >= 1 && number <= kHighestNumber && state_->files[static_cast<std::size_t>(number)] != nullptr;
+  return number >= 1 && number <= kHighestFileNumber && state_->files[static_cast<std::size_t>(number)] != nullptr;
 }
 
 void Dos::Open(std::string_view name, OpenMode mode, int number) {
-  if (number < 1 || number > kHighestNumber) Raise(err::kBadFileName);
+  if (number < 1 || number > kHighestFileNumber) Raise(err::kBadFileName);
   if (IsOpen(number)) Raise(err::kBadFileMode);
   auto file = std::make_unique<OpenFile>();
   file->mode = mode;
@@ -160,14 +162,10 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   switch (mode) {
     case OpenMode::Input: {
       if (!resolved.exists) Raise(err::kFileNotFound);
-      state_->Check(op, file->hostPath);
-      // Non-blocking, so that a pipe put in the file's place cannot hang the open.
-      file->fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-      if (file->fd < 0) RaiseErrno(errno, op);
       struct stat st;
-      if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) Raise(err::kPathFileAccessError);
+      file->fd = state_->OpenRegularForReading(file->hostPath, op, st);
       file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
-      file->cache = state_->CacheOf(file->fd, file->hostPath);
+      file->cache = state_->CacheOf(st, file->hostPath);
       break;
     }
     case OpenMode::Output: {
@@ -227,7 +225,7 @@ void Dos::Close(std::initializer_list<int> numbers) {
 
 void Dos::CloseAll() {
   std::optional<RuntimeError> failure;
-  for (int number = 1; number <= kHighestNumber; ++number) {
+  for (int number = 1; number <= kHighestFileNumber; ++number) {
     try {
       state_->CloseFile(number);
     } catch (const RuntimeError& error) {

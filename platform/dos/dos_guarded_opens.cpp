@@ -14,13 +14,11 @@ namespace platform {
 
 namespace {
 
-constexpr int kHighestNumber = 255;
-
 bool IsBlank(std::string_view name) { return name.find_first_not_of(' ') == std::string_view::npos; }
 
 // The checks every open makes of its number and name before it looks at the host.
 void CheckFreeNumber(const Dos& dos, std::string_view name, int number) {
-  if (number < 1 || number > kHighestNumber) Raise(err::kBadFileName);
+  if (number < 1 || number > kHighestFileNumber) Raise(err::kBadFileName);
   if (dos.IsOpen(number)) Raise(err::kBadFileMode);
   if (IsBlank(name)) Raise(err::kBadFileName);
 }
@@ -30,9 +28,20 @@ void CheckFreeNumber(const Dos& dos, std::string_view name, int number) {
 void Dos::State::AddOpened(int number, std::unique_ptr<OpenFile> file) {
   std::optional<HostFileId>& opened = openedOn[static_cast<std::size_t>(number)];
   opened.reset();
-  struct stat st;
-  if (!file->printer && ::fstat(file->fd, &st) == 0) opened = HostFileId{st.st_dev, st.st_ino};
+  // Every host file has its cache, which knows the file; the printer has none.
+  if (file->cache) opened = HostFileId{file->cache->device(), file->cache->inode()};
   files[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const {
+  Check(op, hostPath);
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RaiseErrno(errno, op);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Raise(err::kPathFileAccessError);
+  }
+  return fd;
 }
 
 void Dos::OpenForReading(std::string_view name, int number) {
@@ -41,17 +50,13 @@ void Dos::OpenForReading(std::string_view name, int number) {
   const ResolvedPath resolved = state_->Resolve(name);
   if (!resolved.exists) Raise(err::kFileNotFound);
   if (resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
-  state_->Check(HostOp::OpenFile, resolved.hostPath);
   auto file = std::make_unique<OpenFile>();
   file->mode = OpenMode::Binary;
   file->hostPath = resolved.hostPath;
   file->writeRefusal = err::kPathFileAccessError;
-  // Non-blocking, so that a pipe put in the file's place cannot hang the open.
-  file->fd = ::open(file->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file->fd < 0) RaiseErrno(errno, HostOp::OpenFile);
   struct stat st;
-  if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) Raise(err::kPathFileAccessError);
-  file->cache = state_->CacheOf(file->fd, file->hostPath);
+  file->fd = state_->OpenRegularForReading(file->hostPath, HostOp::OpenFile, st);
+  file->cache = state_->CacheOf(st, file->hostPath);
   state_->AddOpened(number, std::move(file));
 }
 
@@ -73,7 +78,7 @@ void Dos::CreateNew(std::string_view name, int number) {
 }
 
 bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
-  if (number < 1 || number > kHighestNumber) return false;
+  if (number < 1 || number > kHighestFileNumber) return false;
   const std::optional<HostFileId>& opened = state_->openedOn[static_cast<std::size_t>(number)];
   if (!opened || IsDeviceName(name) || IsBlank(name)) return false;
   try {
@@ -89,7 +94,7 @@ bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
 
 bool Dos::SameFileOpenedAs(int a, int b) const {
   const auto opened = [this](int number) -> const std::optional<HostFileId>* {
-    if (number < 1 || number > kHighestNumber) return nullptr;
+    if (number < 1 || number > kHighestFileNumber) return nullptr;
     return &state_->openedOn[static_cast<std::size_t>(number)];
   };
   const std::optional<HostFileId>* first = opened(a);

@@ -77,6 +77,9 @@ struct OpenFile {
   bool shortRead = false;              // Binary: the last Get came up short
 };
 
+// File numbers run from 1 to this.
+inline constexpr int kHighestFileNumber = 255;
+
 struct Dos::State {
   explicit State(DosSettings s);
   ~State();
@@ -93,10 +96,10 @@ struct Dos::State {
   char current = 'C';
   // The host file each number was last opened on, kept after it is closed (none for the
   // printer).
-  std::array<std::optional<HostFileId>, 256> openedOn;
+  std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
   // Before the files, which may still flush (and ask it) when the Dos goes.
   FaultInjector* injector = nullptr;
-  std::array<std::unique_ptr<OpenFile>, 256> files;
+  std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
   std::uint64_t waits = 0;  // how often the program has waited for input
@@ -129,8 +132,12 @@ struct Dos::State {
   // those given.
   OpenFile& FileOf(int number, std::initializer_list<OpenMode> modes) const;
   OpenFile& FileOf(int number) const;
-  // The cache of the host file open on fd, shared with the numbers open on it already.
+  // The cache of a host file (`st` is its fstat), shared with the numbers open on it already.
+  std::shared_ptr<FileCache> CacheOf(const struct stat& st, const std::string& hostPath);
   std::shared_ptr<FileCache> CacheOf(int fd, const std::string& hostPath);
+  // A descriptor for reading a regular file (so that a pipe or device put in its place
+  // cannot hang the open or the reads), and its fstat; 75 for anything else.
+  int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
   // Takes a newly opened number into the table and remembers which host file it is.
   void AddOpened(int number, std::unique_ptr<OpenFile> file);
