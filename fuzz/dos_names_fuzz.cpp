@@ -22,17 +22,6 @@ namespace {
 using fuzz_support::Check;
 namespace dosnames = platform::dosnames;
 
-struct Drive {
-  Drive() {
-    platform::DosSettings settings;
-    settings.driveFolders[2] = folder.path();
-    settings.lpt1 = folder.path() + "/lpt1.prn";
-    dos = std::make_unique<platform::Dos>(settings);
-  }
-  fuzz_support::TempFolder folder;
-  std::unique_ptr<platform::Dos> dos;
-};
-
 // Host names from the input: separated by '/', which no host name holds; at most 12, each at
 // most 255 bytes, without "." and "..", each once.
 std::vector<std::string> HostNames(const std::uint8_t* data, std::size_t size) {
@@ -56,7 +45,7 @@ std::vector<std::string> HostNames(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Drive drive;
+  static fuzz_support::OneDrive drive;
   const std::vector<std::string> hostNames = HostNames(data, size);
   const std::vector<std::string> dosNames = dosnames::AssignShortNames(hostNames);
   Check(dosNames.size() == hostNames.size());

@@ -1,10 +1,13 @@
-// What the fuzz targets share: a check that ends the run on a broken promise, and host
-// folders made once per run and removed at its end.
+// What the fuzz targets share: a check that ends the run on a broken promise, host folders
+// made once per run and removed at its end, and a DOS layer with one such folder as drive C.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/dos/dos.h"
 
 namespace fuzz_support {
 
@@ -30,6 +33,19 @@ class TempFolder {
 
  private:
   std::string path_;
+};
+
+// Drive C on a fresh folder, its root current, LPT1 a file in it; no alias memory.
+struct OneDrive {
+  OneDrive() {
+    platform::DosSettings settings;
+    settings.driveFolders['C' - 'A'] = folder.path();
+    settings.lpt1 = folder.path() + "/lpt1.prn";
+    dos = std::make_unique<platform::Dos>(settings);
+    dos->ChangeDirectory("C:\\");
+  }
+  TempFolder folder;
+  std::unique_ptr<platform::Dos> dos;
 };
 
 }  // namespace fuzz_support

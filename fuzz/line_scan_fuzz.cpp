@@ -24,22 +24,10 @@ namespace {
 
 using fuzz_support::Check;
 
-struct Drive {
-  Drive() {
-    platform::DosSettings settings;
-    settings.driveFolders[2] = folder.path();
-    settings.lpt1 = folder.path() + "/lpt1.prn";
-    dos = std::make_unique<platform::Dos>(settings);
-    dos->ChangeDirectory("C:\\");
-  }
-  fuzz_support::TempFolder folder;
-  std::unique_ptr<platform::Dos> dos;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Drive drive;
+  static fuzz_support::OneDrive drive;
   platform::Dos& dos = *drive.dos;
   if (size < 6) return 0;
   // Six bytes steer: repeats of the text, the scan's capacity, a line to seek to, a column,
