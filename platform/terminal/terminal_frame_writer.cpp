@@ -308,6 +308,28 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
   }
 }
 
+// On a terminal that scrolls when its bottom-right cell is written: the cell's glyph goes
+// into the cell left of it, an insert there moves it into the corner, and the left cell's own
+// glyph is written again. The cursor never reaches the corner, so nothing scrolls.
+void FrameWriter::WriteLastCell(std::string& out, const ScreenCells& cells) {
+  const std::size_t corner = Index(kScreenRows, kScreenCols);
+  const std::size_t left = Index(kScreenRows, kScreenCols - 1);
+  if (!traits_.lastCellScrolls || traits_.insertCell.empty() || !Differs(cells, corner)) return;
+  MoveTo(out, kScreenRows, kScreenCols - 1);
+  SetAttr(out, cells[corner].attr);
+  AppendUtf8(out, GlyphOf(cells[corner].ch));
+  cursor_ = {kScreenRows, kScreenCols};
+  MoveTo(out, kScreenRows, kScreenCols - 1);
+  out += traits_.insertCell;
+  SetAttr(out, cells[left].attr);
+  AppendUtf8(out, GlyphOf(cells[left].ch));
+  cursor_ = {kScreenRows, kScreenCols};
+  for (const std::size_t i : {corner, left}) {
+    shown_[i] = cells[i];
+    known_.set(i);
+  }
+}
+
 std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int cursorCol, bool cursorVisible) {
   std::string out;
   if (cleared_) {
@@ -341,6 +363,7 @@ std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int curs
       }
     }
     if (count[most] > 0) WriteAttrRuns(out, cells, most, 0, 0);
+    WriteLastCell(out, cells);
   }
   if (cursorVisible) {
     MoveTo(out, cursorRow, cursorCol);

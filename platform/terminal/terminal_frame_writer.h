@@ -27,6 +27,10 @@ struct TerminalTraits {
   bool scrollRegion = false;  // ANSI scroll region, index and reverse index work
   bool erasesInColour = false;  // bce: erased and scrolled-in cells take the current colours
   bool lastCellScrolls = false;  // am without xenl: the bottom-right cell cannot be written
+  // ich1 (or ich for one): a blank inserted at the cursor, the rest of the row moving right.
+  // Where the bottom-right cell cannot be written, its glyph is written one cell to the left
+  // and pushed into place by an insert.
+  std::string insertCell;
 };
 
 class FrameWriter {
@@ -54,6 +58,7 @@ class FrameWriter {
   bool Scroll(std::string& out, const ScreenCells& cells);
   void WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
                      int skipBottom);
+  void WriteLastCell(std::string& out, const ScreenCells& cells);
   bool Differs(const ScreenCells& cells, std::size_t i) const;
   bool RowMatches(const ScreenCells& cells, int row, int shownRow) const;
 

@@ -167,6 +167,10 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
     };
   }
   traits.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  traits.insertCell = TerminfoString("ich1");
+  if (const std::string ich = TerminfoString("ich"); traits.insertCell.empty() && !ich.empty()) {
+    if (const char* one = tiparm(ich.c_str(), 1)) traits.insertCell = one;
+  }
   traits.scrollRegion = ansi && !traits.lastCellScrolls && TerminfoString("csr") == kAnsiCsr &&
                         TerminfoString("ind") == "\n" && TerminfoString("ri") == "\x1bM";
   traits.erasesInColour = ansi && tigetflag("bce") > 0;

@@ -196,6 +196,31 @@ TEST(FrameWriter, ALineStepScrollsThePageRowsAndWritesOnlyTheRowThatCameIn) {
   EXPECT_EQ(writer.LeaveBytes().substr(0, 3), "\x1b[r");
 }
 
+// A terminal that scrolls when its bottom-right cell is written (am without xenl) still gets
+// that cell: written beside it and pushed into the corner by an insert.
+TEST(FrameWriter, TheBottomRightCellIsShownWhereWritingItWouldScroll) {
+  TerminalTraits traits = XtermTraits(false, false);
+  traits.lastCellScrolls = true;
+  traits.insertCell = "\x1b[@";
+  Emulator emulator;
+  FrameWriter writer(ColourDepth::Indexed256, traits);
+  ScreenCells frame = Page({"first line"}, 1);
+  for (int step = 0; step < 6; ++step) {
+    At(frame, 25, 80) = Cell{static_cast<std::uint8_t>('a' + step), platform::MakeAttr(step, 7 - step)};
+    if (step % 2 == 0) At(frame, 25, 79) = Cell{static_cast<std::uint8_t>('A' + step), platform::MakeAttr(7, step)};
+    const std::string bytes = writer.Frame(frame, 1, 1, false);
+    emulator.Feed(bytes);
+    EXPECT_EQ(emulator.Compare(frame), "") << "step " << step;
+    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "step " << step;
+  }
+  // Without an insert the corner is left as it is rather than scroll the screen.
+  traits.insertCell.clear();
+  FrameWriter plain(ColourDepth::Indexed256, traits);
+  Emulator other;
+  other.Feed(plain.Frame(frame, 1, 1, false));
+  EXPECT_EQ(other.Compare(frame).rfind("row 25 col 80:", 0), 0u) << "the only cell not shown";
+}
+
 TEST(FrameWriter, AnUnchangedFrameWritesNothing) {
   FrameWriter writer(ColourDepth::Indexed256, XtermTraits(true, true));
   const ScreenCells frame = Page({"a", "b"}, 1);
