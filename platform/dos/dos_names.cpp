@@ -334,8 +334,6 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     // The next N to try for each stem, so that a folder of many similar long names costs one
     // probe per name instead of a search from ~1 each time.
     absl::flat_hash_map<PackedName, unsigned> nextNumber;
-    std::vector<std::size_t> inByteOrder;
-    inByteOrder.reserve(aliased.size());
     for (std::size_t place : places) {
       const std::size_t index = aliased[place];
       const AliasStem& stem = stems[place];
@@ -345,9 +343,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       while (!taken.insert(PackedName(alias)).second) alias = AliasCandidate(stem, ++n);
       ++n;
       dosNames[index] = std::move(alias);
-      inByteOrder.push_back(index);
     }
-    aliased = std::move(inByteOrder);
   }
 
   if (fixed.size() != remembered.size()) {
