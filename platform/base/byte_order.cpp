@@ -16,7 +16,7 @@ constexpr std::size_t kKeyBytes = 16;
 // Fewer keys sort faster by comparing them than by counting their bytes.
 constexpr std::size_t kRadixFrom = 2048;
 
-// The place of the k-th name to sort: `order[k]`, or k itself when there is no order.
+// Where in `names` the k-th name to sort is: `order[k]`, or k itself when there is no order.
 std::size_t IndexAt(const std::size_t* order, std::size_t k) { return order != nullptr ? order[k] : k; }
 
 // The bytes every name to sort begins with.

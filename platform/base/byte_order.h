@@ -1,7 +1,8 @@
 // Sorting names in byte order, fast for a large folder. Names of one folder tend to share a
 // long beginning ("Long file name 00001.text", ...), where string compares spend their time
-// on bytes every name has; the sort compares 16-byte integer keys taken after the beginning
-// all names share, and only names equal that far are compared further.
+// on bytes every name has; the sort orders 16-byte integer keys taken after the beginning all
+// names share (a large folder's by counting their bytes), and only names equal that far are
+// compared further.
 #pragma once
 
 #include <cstddef>
