@@ -269,24 +269,27 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   return std::move(names.dosNames);
 }
 
-bool AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
+// A memory that cannot be written whole is not written: the one before it stays, and the
+// listing keeps the aliases it chose.
+void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
                        const dosnames::ShortNames& names) {
   if (!prunedGoneFolders_) {
     prunedGoneFolders_ = true;
     ForgetGoneFolders(folder.path());
   }
   cache_.erase(folder.path());
-  if (names.remember.empty()) return ::unlink(folder.path().c_str()) == 0 || errno == ENOENT;
+  if (names.remember.empty()) {
+    ::unlink(folder.path().c_str());
+    return;
+  }
   const std::string bytes = RememberedFolder::Encode(folder.key(), hostNames, names);
   const std::string temporary = MemoryFolder() + "/.new-" + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return;
   const bool written = WriteAll(fd, bytes);
   if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), folder.path().c_str()) != 0) {
     ::unlink(temporary.c_str());
-    return false;
   }
-  return true;
 }
 
 // Memory files of folders that no longer exist go; a file this layer did not write stays.

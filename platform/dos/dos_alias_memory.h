@@ -77,7 +77,7 @@ class AliasMemory {
   };
 
   std::string MemoryFolder() const { return stateFolder_ + "/aliases"; }
-  bool Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
+  void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
   void ForgetGoneFolders(const std::string& keep);
 
   std::string stateFolder_;

@@ -272,7 +272,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       fixed.push_back(i);
     }
   }
-  std::vector<char> isFixed(fixed.empty() ? 0 : count, 0);
+  std::vector<char> isFixed(count, 0);
   for (std::size_t i : fixed) isFixed[i] = 1;
 
   // Every other name's plain form, where it has one, goes straight to its place; those
@@ -280,7 +280,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   std::vector<std::size_t> aliased;
   std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!isFixed.empty() && isFixed[i]) continue;
+    if (isFixed[i]) continue;
     if (std::optional<std::string> plain = PlainName(hostNames[i])) {
       dosNames[i] = std::move(*plain);
       ++plainCount;
@@ -296,7 +296,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   owner.reserve(plainCount);
   bool contested = false;
   for (std::size_t i = 0; i < count; ++i) {
-    if ((!isFixed.empty() && isFixed[i]) || dosNames[i].empty()) continue;
+    if (isFixed[i] || dosNames[i].empty()) continue;
     auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), Claim{static_cast<std::uint32_t>(i), false});
     if (inserted) continue;
     // Names that differ only in case: the byte-smallest keeps the plain name.
