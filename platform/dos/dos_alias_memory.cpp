@@ -293,12 +293,16 @@ void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::st
 }
 
 // Memory files of folders that no longer exist go; a file this layer did not write stays.
+// Called under the lock, where no other process is writing: a new memory left half written
+// is a writer's that was killed, and goes too.
 void AliasMemory::ForgetGoneFolders(const std::string& keep) {
   const std::string memoryFolder = MemoryFolder();
   DIR* dir = ::opendir(memoryFolder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;  // ".", "..", the lock, files being written
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(".new-")) ::unlink((memoryFolder + "/" + entry->d_name).c_str());
+    if (name.front() == '.') continue;  // ".", "..", the lock, what was written half
     const std::string path = memoryFolder + "/" + entry->d_name;
     if (path == keep) continue;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

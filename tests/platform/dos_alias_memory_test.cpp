@@ -176,12 +176,16 @@ TEST(AliasMemory, WhatIsGoneIsForgotten) {
     Aliases(dos, "C:\\OLD");
     EXPECT_EQ(MemoryFiles(state), 2u);
   }
-  // A folder that is gone loses its memory the next time a memory is written.
+  // A folder that is gone loses its memory the next time a memory is written, and so does
+  // what a writer killed while writing left.
   fs::remove_all(drives.Path('C', "old"));
+  const std::string halfWritten = state + "/aliases/.new-999999";
+  TempDrives::WriteHostFile(halfWritten, "LUMAVEX-ALIASES 1");
   drives.Write('C', "two long name.txt", "x");
   Dos dos(drives.settings());
   Aliases(dos);
   EXPECT_EQ(MemoryFiles(state), 1u);
+  EXPECT_FALSE(fs::exists(halfWritten));
 }
 
 TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
