@@ -5,7 +5,7 @@
 
 #include "browser/frmzacni.h"
 #include "platform/base/keys.h"
-#include "shared/report_error.h"
+#include "report/report_error.h"
 #include "handoff/handoff.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"

@@ -3,7 +3,7 @@
 // directory shown.
 #include "browser/browse_handlers.h"
 #include "browser/frmzacni.h"
-#include "shared/report_error.h"
+#include "report/report_error.h"
 #include "platform/base/errors.h"
 
 namespace lumavex {

@@ -4,7 +4,7 @@
 // next call closes it first).
 #include "viewer/view_file.h"
 
-#include "shared/report_error.h"
+#include "report/report_error.h"
 #include "platform/base/errors.h"
 #include "viewer/draw_page.h"
 #include "viewer/line_index.h"

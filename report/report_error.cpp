@@ -1,4 +1,4 @@
-#include "shared/report_error.h"
+#include "report/report_error.h"
 
 namespace lumavex {
 
