@@ -44,7 +44,9 @@ constexpr std::string_view kSettings =
     "  LUMAVEX_MOUSE         0: no mouse\n"
     "  LUMAVEX_SOUND         0: silent tones\n"
     "  LUMAVEX_STATE         the state folder, which keeps the short names\n"
-    "                        (default ${XDG_STATE_HOME:-$HOME/.local/state}/lumavex)\n";
+    "                        (default ${XDG_STATE_HOME:-$HOME/.local/state}/lumavex)\n"
+    "  LUMAVEX_CODEPAGE      the DOS code page of the screen and the keys: 437 (default),\n"
+    "                        737, 775, 850, 852, 855, 857, 858, 860, 861, 863, 865, 866, 869\n";
 
 void PrintUsage(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
@@ -52,15 +54,19 @@ void PrintUsage(Executable executable) {
   std::cout << (executable == Executable::Program ? kProgramUsage : kInterpreterUsage) << kSettings
             << "\nWith the settings as they are:\n"
             << "  drive C:   " << (driveC.empty() ? std::string("(none)") : driveC) << "  (C:\\TEXT.BAT lies here)\n"
-            << "  state:     " << (dos.stateFolder.empty() ? std::string("(none)") : dos.stateFolder) << '\n';
+            << "  state:     " << (dos.stateFolder.empty() ? std::string("(none)") : dos.stateFolder) << '\n'
+            << "  code page: " << (dos.unknownCodePage ? "none known: " + *dos.unknownCodePage
+                                                      : std::to_string(dos.codePage.number())) << '\n';
 }
+
+const char* NameOf(Executable executable) { return executable == Executable::Program ? "kctwrx09" : "lumavex"; }
 
 }  // namespace
 
 std::optional<int> AnswerFlags(Executable executable, int argc, char** argv) {
   if (argc != 2) return std::nullopt;
   const std::string_view flag = argv[1];
-  const char* name = executable == Executable::Program ? "kctwrx09" : "lumavex";
+  const char* name = NameOf(executable);
   if (flag == "--help") {
     PrintUsage(executable);
   } else if (flag == "--version") {
@@ -70,6 +76,14 @@ std::optional<int> AnswerFlags(Executable executable, int argc, char** argv) {
   }
   std::cout.flush();
   return std::cout ? 0 : 1;
+}
+
+std::optional<int> RefuseSettings(Executable executable) {
+  const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
+  if (!dos.unknownCodePage) return std::nullopt;
+  std::cerr << NameOf(executable) << ": LUMAVEX_CODEPAGE=\"" << *dos.unknownCodePage
+            << "\" is no code page known here; known: " << platform::CodePage::KnownText() << '\n';
+  return 1;
 }
 
 }  // namespace app

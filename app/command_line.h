@@ -12,4 +12,8 @@ enum class Executable { Program, Interpreter };  // kctwrx09, lumavex
 // The exit code when the command line was one of the flags and has been answered.
 std::optional<int> AnswerFlags(Executable executable, int argc, char** argv);
 
+// The exit code when a host setting cannot be used (LUMAVEX_CODEPAGE names no code page
+// known), after one line on standard error; called before anything touches the terminal.
+std::optional<int> RefuseSettings(Executable executable);
+
 }  // namespace app

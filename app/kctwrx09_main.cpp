@@ -1,5 +1,7 @@
 // kctwrx09: the program. Arguments are ignored but for a lone --help or --version; the host
 // settings come from the environment.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +15,7 @@
 int main(int argc, char** argv) {
   platform::ReuseFreedMemory();
   if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Program, argc, argv)) return *answered;
+  if (const std::optional<int> refused = app::RefuseSettings(app::Executable::Program)) return *refused;
   platform::MachineSettings settings = platform::MachineSettings::FromEnvironment();
   {
     // Before the terminal is touched: the current directory must lie on a drive and be
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  platform::TerminalConsole console;
+  platform::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, settings.dos.codePage);
   platform::Machine pc(console, std::move(settings));
   pc.dos.AdoptHostCurrentDirectory();
   lumavex::RunStartupWindow(pc);

@@ -22,6 +22,7 @@ class ResetTerminal : public platform::CommandTerminal {
 
 int main(int argc, char** argv) {
   if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Interpreter, argc, argv)) return *answered;
+  if (const std::optional<int> refused = app::RefuseSettings(app::Executable::Interpreter)) return *refused;
   ResetTerminal terminal;
   return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal);
 }

@@ -14,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/code_page.h"
 #include "platform/base/errors.h"
 #include "platform/base/registers.h"
 
 namespace platform {
 
-// The host settings this layer reads (see the README): the drive table, the printer and the
-// layer's own state folder.
+// The host settings this layer reads (see the README): the drive table, the printer, the
+// layer's own state folder and the code page.
 struct DosSettings {
   std::array<std::string, 26> driveFolders;  // "" = no such drive
   std::string lpt1;                          // a host file (appended to) or "|command"
@@ -28,6 +29,10 @@ struct DosSettings {
   // not ready (Device timeout).
   std::chrono::milliseconds lpt1Timeout{30000};
   std::string stateFolder;                   // the alias memory; "" = none
+  CodePage codePage;                         // of the screen, the names and the keyboard
+  // LUMAVEX_CODEPAGE when it names no code page (437 stands in): both executables refuse
+  // to start with it.
+  std::optional<std::string> unknownCodePage;
   static DosSettings FromEnvironment();
 };
 

@@ -1,5 +1,5 @@
-// The host settings of the DOS layer: the drive table, the printer and the state folder, from
-// the environment.
+// The host settings of the DOS layer: the drive table, the printer, the state folder and the
+// code page, from the environment.
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -61,6 +61,13 @@ DosSettings DosSettings::FromEnvironment() {
   }
   const std::optional<std::string> stateFolder = Variable("LUMAVEX_STATE");
   settings.stateFolder = stateFolder ? *stateFolder : XdgFolder("XDG_STATE_HOME", "/.local/state", "/lumavex");
+  if (const std::optional<std::string> codePage = Variable("LUMAVEX_CODEPAGE")) {
+    if (const std::optional<CodePage> named = CodePage::Named(*codePage)) {
+      settings.codePage = *named;
+    } else {
+      settings.unknownCodePage = *codePage;
+    }
+  }
   return settings;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/shell/batch_commands.h"
 #include "platform/shell/batch_reader.h"
+#include "platform/shell/code_page_output.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/base/errors.h"
 
@@ -98,8 +99,10 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
   }
 
   BatchFileReader reader(start.hostPath);
-  HostCommandRunner runner(dos, HostCommands::FromEnvironment(), std::cout, terminal);
-  CommandInterpreter interpreter(runner, std::cout, std::cin);
+  CodePageOutput shown(*std::cout.rdbuf(), settings.codePage);
+  std::ostream out(&shown);
+  HostCommandRunner runner(dos, HostCommands::FromEnvironment(), out, terminal);
+  CommandInterpreter interpreter(runner, out, std::cin);
   return interpreter.RunBatch(reader);
 }
 

@@ -1,13 +1,12 @@
 // Terminal bytes to key texts and mouse reports. An escape sequence is always read to its
 // end before it is judged (CSI to its final byte, SS3 to its letter, OSC/DCS/APC strings to
 // BEL or ST), so an unknown sequence goes whole and a proper prefix of one asks for more bytes.
-// Text arrives as UTF-8 and leaves as CP437; what CP437 cannot show is dropped.
+// Text arrives as UTF-8 and leaves as bytes of the code page; what it cannot show is dropped.
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/base/cp437.h"
 #include "platform/base/keys.h"
 
 namespace platform {
@@ -316,7 +315,7 @@ Decoded ControlString(std::string_view b) {
 
 // UTF-8, with the ranges of the second byte that exclude overlong forms and surrogates.
 // An ill-formed sequence drops the bytes read so far and leaves the offending byte.
-Decoded Utf8(std::string_view b) {
+Decoded Utf8(std::string_view b, CodePage codePage) {
   const auto lead = static_cast<unsigned char>(b[0]);
   std::size_t length = 0;
   char32_t ch = 0;
@@ -344,19 +343,19 @@ Decoded Utf8(std::string_view b) {
     ch = (ch << 6) | (static_cast<unsigned char>(b[i]) & 0x3Fu);
   }
   // The pictures of the control codes (a typed "←" would be Esc, "♪" Enter) are not keys.
-  const std::optional<uint8_t> code = UnicodeToCp437(ch);
+  const std::optional<uint8_t> code = codePage.Byte(ch);
   if (!code || *code < 0x80) return Ignored(length);
   return Key(static_cast<char>(*code), length);
 }
 
 bool IsIntroducer(char c) { return c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_'; }
 
-Decoded DecodeItem(std::string_view b, KeyFamily family);
+Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage);
 
 // Esc and what follows it. Esc + a sequence or a character that is not an introducer is the
 // Alt form of that key, consumed whole and ignored. Esc Tab is the Linux console's Shift+Tab;
 // elsewhere it would be Alt+Tab, which no window system lets through to a terminal.
-Decoded Escape(std::string_view b, KeyFamily family) {
+Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage) {
   if (b.size() == 1) return NeedMore();
   switch (b[1]) {
     case '[': return Csi(b, family);
@@ -370,21 +369,21 @@ Decoded Escape(std::string_view b, KeyFamily family) {
     // Only a sequence can follow an Alt Esc; Esc Esc and anything else drops the first Esc.
     if (!IsIntroducer(b[2])) return Ignored(1);
   }
-  const Decoded rest = DecodeItem(b.substr(1), family);
+  const Decoded rest = DecodeItem(b.substr(1), family, codePage);
   if (rest.kind == Decoded::Kind::NeedMore) return NeedMore();
   // Terminals never prefix mouse reports with Alt: the Esc before one is a stray.
   if (rest.kind == Decoded::Kind::Mouse) return Ignored(1);
   return Ignored(1 + rest.used);
 }
 
-Decoded DecodeItem(std::string_view b, KeyFamily family) {
+Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage) {
   if (b.empty()) return NeedMore();
   const auto c = static_cast<unsigned char>(b[0]);
-  if (c == 0x1B) return Escape(b, family);
+  if (c == 0x1B) return Escape(b, family, codePage);
   if (c == 0x7F || c == 0x08) return Key('\x08', 1);
   if (c == 0x00) return Ignored(1);  // Ctrl+Space: a lone character 0 would read as half a key
   if (c < 0x80) return Key(static_cast<char>(c), 1);
-  return Utf8(b);
+  return Utf8(b, codePage);
 }
 
 }  // namespace
@@ -397,11 +396,13 @@ KeyFamily KeyFamilyOf(const char* term) {
   return KeyFamily::Xterm;
 }
 
-Decoded DecodeInput(std::string_view bytes, KeyFamily family) { return DecodeItem(bytes, family); }
+Decoded DecodeInput(std::string_view bytes, KeyFamily family, CodePage codePage) {
+  return DecodeItem(bytes, family, codePage);
+}
 
-Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family) {
+Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family, CodePage codePage) {
   if (bytes.size() == 1 && bytes[0] == kEsc) return Key(kEsc, 1);
-  Decoded d = DecodeInput(bytes, family);
+  Decoded d = DecodeInput(bytes, family, codePage);
   if (d.kind == Decoded::Kind::NeedMore && !bytes.empty()) return Ignored(bytes.size());
   return d;
 }

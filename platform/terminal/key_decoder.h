@@ -2,7 +2,7 @@
 // given the bytes that have arrived, it answers with one decoded item and how many bytes
 // it used, or "need more bytes". The Esc timeout lives with the caller.
 //
-// Key texts: one CP437 character, or character 0 followed by the scan code (F1 59 ... F10 68,
+// Key texts: one character of the code page, or character 0 followed by the scan code (F1 59 ... F10 68,
 // Shift+F1 84 ... Shift+F10 93, Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80,
 // PgDn 81, Ins 82, Del 83, Shift+Tab 15). Covers the xterm, Linux console, tmux/screen and
 // rxvt encodings. The families agree on everything but the "\E[n~" numbers from 23 up,
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/code_page.h"
 #include "platform/base/console.h"
 
 namespace platform {
@@ -38,11 +39,13 @@ enum class KeyFamily { Xterm, Rxvt, Linux };
 // The family of a terminal type name (the TERM variable; null or empty is xterm's).
 KeyFamily KeyFamilyOf(const char* term);
 
-// Decodes the first item of bytes (which is not empty).
-Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm);
+// Decodes the first item of bytes (which is not empty); a typed character becomes its byte in
+// the code page.
+Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage());
 
 // What a lone Esc (or an unfinished sequence) turns into once the wait for more bytes is
 // over: a lone "\x1b" is the Esc key; any longer unfinished sequence is dropped whole.
-Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family = KeyFamily::Xterm);
+Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family = KeyFamily::Xterm,
+                       CodePage codePage = CodePage());
 
 }  // namespace platform

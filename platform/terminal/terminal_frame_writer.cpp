@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 
 namespace platform {
 
@@ -17,12 +17,12 @@ std::size_t Index(int row, int col) {
   return static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1));
 }
 
-bool SameShown(const Cell& a, const Cell& b) {
-  return a.attr == b.attr && GlyphOf(a.ch) == GlyphOf(b.ch);
+bool SameShown(CodePage codePage, const Cell& a, const Cell& b) {
+  return a.attr == b.attr && GlyphOf(codePage, a.ch) == GlyphOf(codePage, b.ch);
 }
 
-std::size_t GlyphBytes(std::uint8_t ch) {
-  const char32_t g = GlyphOf(ch);
+std::size_t GlyphBytes(CodePage codePage, std::uint8_t ch) {
+  const char32_t g = GlyphOf(codePage, ch);
   return g < 0x80 ? 1 : g < 0x800 ? 2 : 3;
 }
 
@@ -68,7 +68,8 @@ void AppendColour(std::string& params, ColourDepth depth, int colour, bool backg
 
 }  // namespace
 
-FrameWriter::FrameWriter(ColourDepth depth, TerminalTraits traits) : depth_(depth), traits_(std::move(traits)) {
+FrameWriter::FrameWriter(ColourDepth depth, TerminalTraits traits, CodePage codePage)
+    : depth_(depth), traits_(std::move(traits)), codePage_(codePage) {
   Forget();
 }
 
@@ -93,13 +94,13 @@ std::string FrameWriter::LeaveBytes() {
 }
 
 bool FrameWriter::Differs(const ScreenCells& cells, std::size_t i) const {
-  return !known_[i] || !SameShown(shown_[i], cells[i]);
+  return !known_[i] || !SameShown(codePage_, shown_[i], cells[i]);
 }
 
 bool FrameWriter::RowMatches(const ScreenCells& cells, int row, int shownRow) const {
   for (int col = 1; col <= kScreenCols; ++col) {
     const std::size_t from = Index(shownRow, col);
-    if (!known_[from] || !SameShown(shown_[from], cells[Index(row, col)])) return false;
+    if (!known_[from] || !SameShown(codePage_, shown_[from], cells[Index(row, col)])) return false;
   }
   return true;
 }
@@ -186,7 +187,7 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
         const std::uint8_t fill = cells[Index(incoming, kScreenCols)].attr;
         const int cost = RowBytes([&](int col) {
                            const Cell& cell = cells[Index(incoming, col)];
-                           return !(traits_.erasesInColour && cell.attr == fill && GlyphOf(cell.ch) == U' ');
+                           return !(traits_.erasesInColour && cell.attr == fill && GlyphOf(codePage_, cell.ch) == U' ');
                          }) -
                          RowBytes([&](int col) { return Differs(cells, Index(incoming, col)); });
         if (saved - cost > bestGain) {
@@ -262,7 +263,7 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
         bool blanks = true;
         for (int c = col; c <= kScreenCols && blanks; ++c) {
           const Cell& cell = cells[Index(row, c)];
-          blanks = cell.attr == attr && GlyphOf(cell.ch) == U' ';
+          blanks = cell.attr == attr && GlyphOf(codePage_, cell.ch) == U' ';
           changed += Differs(cells, Index(row, c)) ? 1 : 0;
         }
         if (blanks && changed > 3) {
@@ -280,7 +281,7 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
       int end = col;  // the last column written
       for (;;) {
         const std::size_t i = Index(row, end);
-        AppendUtf8(out, GlyphOf(cells[i].ch));
+        AppendUtf8(out, GlyphOf(codePage_, cells[i].ch));
         shown_[i] = cells[i];
         known_.set(i);
         int next = end + 1;
@@ -290,11 +291,11 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
         bool sameColours = true;
         for (int c = end + 1; c < next; ++c) {
           const std::size_t g = Index(row, c);
-          gapBytes += GlyphBytes(cells[g].ch);
+          gapBytes += GlyphBytes(codePage_, cells[g].ch);
           sameColours = sameColours && cells[g].attr == attr && known_[g];
         }
         if (!sameColours || gapBytes > 4 || (row == kScreenRows && next == kScreenCols && traits_.lastCellScrolls)) break;
-        for (int c = end + 1; c < next; ++c) AppendUtf8(out, GlyphOf(cells[Index(row, c)].ch));
+        for (int c = end + 1; c < next; ++c) AppendUtf8(out, GlyphOf(codePage_, cells[Index(row, c)].ch));
         end = next;
       }
       // After column 80 the wrap is pending (or, without xenl, done): the column is unknown.
@@ -317,12 +318,12 @@ void FrameWriter::WriteLastCell(std::string& out, const ScreenCells& cells) {
   if (!traits_.lastCellScrolls || traits_.insertCell.empty() || !Differs(cells, corner)) return;
   MoveTo(out, kScreenRows, kScreenCols - 1);
   SetAttr(out, cells[corner].attr);
-  AppendUtf8(out, GlyphOf(cells[corner].ch));
+  AppendUtf8(out, GlyphOf(codePage_, cells[corner].ch));
   cursor_ = {kScreenRows, kScreenCols};
   MoveTo(out, kScreenRows, kScreenCols - 1);
   out += traits_.insertCell;
   SetAttr(out, cells[left].attr);
-  AppendUtf8(out, GlyphOf(cells[left].ch));
+  AppendUtf8(out, GlyphOf(codePage_, cells[left].ch));
   cursor_ = {kScreenRows, kScreenCols};
   for (const std::size_t i : {corner, left}) {
     shown_[i] = cells[i];

@@ -35,7 +35,7 @@ struct TerminalTraits {
 
 class FrameWriter {
  public:
-  FrameWriter(ColourDepth depth, TerminalTraits traits);
+  FrameWriter(ColourDepth depth, TerminalTraits traits, CodePage codePage = CodePage());
 
   // The bytes for the next frame; the copy then holds it.
   std::string Frame(const ScreenCells& cells, int cursorRow, int cursorCol, bool cursorVisible);
@@ -64,6 +64,7 @@ class FrameWriter {
 
   ColourDepth depth_;
   TerminalTraits traits_;
+  CodePage codePage_;
   ScreenCells shown_{};
   std::bitset<kScreenRows * kScreenCols> known_;
   bool cleared_ = false;  // Forget was called: the next frame clears first

@@ -29,9 +29,10 @@ class TerminalInput {
   static constexpr int kForever = -1;
 
   // wakeFd, when not -1, ends a wait (Woken) once it is readable; the caller drains it.
-  // family: whose function-key sequences the terminal sends (its TERM's).
-  explicit TerminalInput(int fd, int wakeFd = -1, KeyFamily family = KeyFamily::Xterm)
-      : fd_(fd), wakeFd_(wakeFd), family_(family) {}
+  // family: whose function-key sequences the terminal sends (its TERM's); codePage: the
+  // one typed characters become bytes of.
+  explicit TerminalInput(int fd, int wakeFd = -1, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage())
+      : fd_(fd), wakeFd_(wakeFd), family_(family), codePage_(codePage) {}
 
   // Appends what has arrived, waiting up to waitMs (kForever: no limit) while nothing has;
   // returns once at least one event is there.
@@ -48,6 +49,7 @@ class TerminalInput {
   int fd_;
   int wakeFd_;
   KeyFamily family_;
+  CodePage codePage_;
   std::string pending_;
   Clock::time_point lastByte_{};
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "platform/base/code_page.h"
 #include "platform/base/screen.h"
 #include "platform/base/vga_colours.h"
 
@@ -14,9 +15,11 @@ namespace platform {
 
 using ScreenCells = std::array<Cell, kScreenRows * kScreenCols>;
 
-// How a CP437 code is drawn: its Unicode glyph, 0 and 255 as a blank.
-char32_t GlyphOf(std::uint8_t code);
+// How a byte is drawn: its character in the code page, 0 and 255 as a blank.
+inline char32_t GlyphOf(CodePage codePage, std::uint8_t code) {
+  return code == 255 ? U' ' : codePage.Character(code);
+}
 
-std::string LastFrameText(const ScreenCells& cells, ColourDepth depth);
+std::string LastFrameText(const ScreenCells& cells, ColourDepth depth, CodePage codePage = CodePage());
 
 }  // namespace platform

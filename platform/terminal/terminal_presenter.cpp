@@ -84,7 +84,7 @@ bool TerminalTypeUsable(int outFd) {
   std::exit(1);
 }
 
-// Box drawing and the other CP437 glyphs need a UTF-8 locale; a bare C locale (common in
+// Box drawing and the other glyphs of the code pages need a UTF-8 locale; a bare C locale (common in
 // containers and under su) would turn them into question marks, so it is taken as C.UTF-8.
 void ChooseLocale() {
   std::setlocale(LC_ALL, "");
@@ -111,7 +111,7 @@ void ProgramModes(int fd) {
 
 }  // namespace
 
-TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
+TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : outFd_(outFd), codePage_(codePage) {
   ChooseLocale();
   // The screen library gets its own descriptors, so closing its streams leaves ours open.
   auto open = [](int fd, const char* mode) {
@@ -179,7 +179,7 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
   traits.hideCursor = TerminfoString("civis");
   clear_ = traits.clear;
   hideCursor_ = traits.hideCursor;
-  writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits));
+  writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits), codePage_);
   leaveModes_ = writer_->ResetBytes() + keypadOff_ + TerminfoString("cnorm") + TerminfoString("rmcup");
 }
 

@@ -1,6 +1,6 @@
 // The text screen on a real terminal: ncursesw finds the terminal's description and sets its
 // modes; the frames themselves go out through the frame writer (terminal_frame_writer.h):
-// the 80x25 cells at the top left, each drawn as its CP437 glyph (never a raw byte, so no
+// the 80x25 cells at the top left, each drawn as its code page's glyph (never a raw byte, so no
 // file can send the terminal a control sequence) in the nearest colours the terminal has
 // (vga_colours.h), the palette never redefined, only what changed, in one write; an unchanged
 // frame writes nothing. The mouse pointer is an overlay drawn as the DOS driver draws it in
@@ -28,12 +28,13 @@ class TerminalPresenter {
   // but Ctrl+C). Ends the process with a message, before anything is written, when the
   // terminal type is unknown or cannot address the cursor and clear the screen, or when the
   // terminal cannot be opened (then with the reason).
-  TerminalPresenter(int inFd, int outFd);
+  TerminalPresenter(int inFd, int outFd, CodePage codePage = CodePage());
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;
   TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
   ColourDepth depth() const { return depth_; }
+  CodePage codePage() const { return codePage_; }
   // The terminal description names a mouse key (kmous), so it reports the mouse.
   bool reportsMouse() const { return reportsMouse_; }
   // The bytes a handler sends to leave: scroll region and colours reset, keypad transmit off,
@@ -70,6 +71,7 @@ class TerminalPresenter {
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   int outFd_;
+  CodePage codePage_;
   ColourDepth depth_ = ColourDepth::Mono;
   bool reportsMouse_ = false;
   std::string leaveModes_;

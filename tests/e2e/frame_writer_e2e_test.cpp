@@ -56,11 +56,11 @@ class Emulator {
         const int wantFg = wanted.fg;
         const int wantBg = wanted.bg;
         // A blank shows no foreground: only its background counts.
-        const bool blank = platform::GlyphOf(want.ch) == U' ';
-        if (shown != platform::GlyphOf(want.ch) || bg != wantBg || (!blank && fg != wantFg)) {
+        const bool blank = platform::GlyphOf(platform::CodePage(), want.ch) == U' ';
+        if (shown != platform::GlyphOf(platform::CodePage(), want.ch) || bg != wantBg || (!blank && fg != wantFg)) {
           return "row " + std::to_string(row) + " col " + std::to_string(col) + ": shows U+" +
                  std::to_string(shown) + " " + std::to_string(fg) + "/" + std::to_string(bg) + ", want U+" +
-                 std::to_string(platform::GlyphOf(want.ch)) + " " + std::to_string(wantFg) + "/" +
+                 std::to_string(platform::GlyphOf(platform::CodePage(), want.ch)) + " " + std::to_string(wantFg) + "/" +
                  std::to_string(wantBg);
         }
       }

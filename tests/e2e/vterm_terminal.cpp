@@ -24,7 +24,7 @@
 #include <system_error>
 #include <gtest/gtest.h>
 
-#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 
 extern char** environ;
 

@@ -1,7 +1,8 @@
 // screen_pictures OUTDIR: runs the real program in the end-to-end tests' terminal on a copy of
-// the sample files, mapped as drive D:, and writes SVG pictures of four screens to OUTDIR:
-// main.svg (the file list), viewer.svg (LONG.TXT), menu.svg (the menu over the page) and
-// message.svg (the question before a delete). The same files and keys give the same pictures.
+// the sample files, mapped as drive D:, and writes SVG pictures of five screens to OUTDIR:
+// main.svg (the file list), viewer.svg (LONG.TXT), menu.svg (the menu over the page),
+// message.svg (the question before a delete) and, with LUMAVEX_CODEPAGE=866, viewer-866.svg
+// (CP866.TXT). The same files and keys give the same pictures.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -54,6 +55,31 @@ std::vector<pictures::PictureCell> Cells(e2e::VTermTerminal& term) {
   return cells;
 }
 
+struct Shot {
+  const char* file;
+  std::string keys;
+  std::string shows;  // the text that says the screen is there
+};
+
+// Types each shot's keys into the running program and writes the screen it waits for.
+bool TakeShots(e2e::VTermTerminal& term, const std::vector<Shot>& shots, const fs::path& out) {
+  for (const Shot& shot : shots) {
+    term.Send(shot.keys);
+    if (!term.WaitForText(shot.shows) || !term.WaitForQuiet()) {
+      std::cerr << "screen_pictures: " << shot.file << ": the screen never showed \"" << shot.shows << "\":\n"
+                << term.ScreenText();
+      return false;
+    }
+    std::ofstream file(out / shot.file, std::ios::binary);
+    file << pictures::SvgScreen(Cells(term), term.rows(), term.cols());
+    if (!file.flush()) {
+      std::cerr << "screen_pictures: cannot write " << (out / shot.file).string() << '\n';
+      return false;
+    }
+  }
+  return true;
+}
+
 // A temporary folder, removed with its contents at the end.
 struct Scratch {
   Scratch() {
@@ -100,33 +126,26 @@ int main(int argc, char** argv) {
                  {"LUMAVEX_LPT1", (scratch.path / "lpt1.prn").string()},
                  {"LUMAVEX_MOUSE", "0"},
                  {"LUMAVEX_SOUND", "0"}};
-  e2e::VTermTerminal term(e2e::BinaryPath("kctwrx09"), {}, options);
-
-  struct Shot {
-    const char* file;
-    std::string keys;
-    std::string shows;  // the text that says the screen is there
-  };
-  const Shot shots[] = {
-      {"main.svg", "", "LONG.TXT"},
-      {"viewer.svg", e2e::KeyBytes(e2e::Key::Down) + e2e::KeyBytes(e2e::Key::Enter), "Top line: 1"},
-      {"menu.svg", e2e::KeyBytes(e2e::Key::F1), "Close Menu"},
-      {"message.svg", e2e::KeyBytes(e2e::Key::Down) + e2e::KeyBytes(e2e::Key::Down) + e2e::KeyBytes(e2e::Key::Enter),
-       "Delete file LONG.TXT ?"},
-  };
-  for (const Shot& shot : shots) {
-    term.Send(shot.keys);
-    if (!term.WaitForText(shot.shows) || !term.WaitForQuiet()) {
-      std::cerr << "screen_pictures: " << shot.file << ": the screen never showed \"" << shot.shows << "\":\n"
-                << term.ScreenText();
-      return 1;
-    }
-    std::ofstream file(out / shot.file, std::ios::binary);
-    file << pictures::SvgScreen(Cells(term), term.rows(), term.cols());
-    if (!file.flush()) {
-      std::cerr << "screen_pictures: cannot write " << (out / shot.file).string() << '\n';
+  const std::string down = e2e::KeyBytes(e2e::Key::Down);
+  const std::string enter = e2e::KeyBytes(e2e::Key::Enter);
+  {
+    e2e::VTermTerminal term(e2e::BinaryPath("kctwrx09"), {}, options);
+    // L jumps to LONG.TXT.
+    if (!TakeShots(term, {{"main.svg", "", "LONG.TXT"},
+                          {"viewer.svg", "L" + enter, "Top line: 1"},
+                          {"menu.svg", e2e::KeyBytes(e2e::Key::F1), "Close Menu"},
+                          {"message.svg", down + down + enter, "Delete file LONG.TXT ?"}},
+                   out)) {
       return 1;
     }
   }
-  return 0;
+  options.env.emplace_back("LUMAVEX_CODEPAGE", "866");
+  e2e::VTermTerminal term(e2e::BinaryPath("kctwrx09"), {}, options);
+  // Down from BOXES.TXT to CP850.TXT, CP852.TXT and CP866.TXT, once the list is there.
+  if (!term.WaitForText("CP866.TXT") || !term.WaitForQuiet()) {
+    std::cerr << "screen_pictures: the program never showed its list under code page 866:\n" << term.ScreenText();
+    return 1;
+  }
+  return TakeShots(term, {{"viewer-866.svg", down + down + down + enter, "Top line: 1"}}, out) ? 0 : 1;
 }
+

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 #include "platform/base/vga_colours.h"
 
 namespace pictures {
@@ -39,7 +39,7 @@ void AppendEscaped(std::string& out, char32_t c) {
 // Arms in the order up, right, down, left: 0 none, 1 single, 2 double.
 using Arms = std::array<int, 4>;
 
-// The box-drawing characters of code page 437.
+// The box-drawing characters of the code pages.
 std::optional<Arms> ArmsOf(char32_t c) {
   switch (c) {
     case U'\u2500': return Arms{0, 1, 0, 1};  // ─

@@ -1,0 +1,30 @@
+#include "platform/shell/code_page_output.h"
+
+#include <string>
+
+#include "platform/base/utf8.h"
+
+namespace platform {
+
+std::streambuf::int_type CodePageOutput::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  const char byte = traits_type::to_char_type(ch);
+  return xsputn(&byte, 1) == 1 ? ch : traits_type::eof();
+}
+
+std::streamsize CodePageOutput::xsputn(const char* bytes, std::streamsize count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count));
+  for (std::streamsize i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      text += static_cast<char>(byte);
+    } else {
+      AppendUtf8(text, codePage_.Character(byte));
+    }
+  }
+  const auto size = static_cast<std::streamsize>(text.size());
+  return target_.sputn(text.data(), size) == size ? count : 0;
+}
+
+}  // namespace platform

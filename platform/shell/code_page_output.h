@@ -1,0 +1,28 @@
+// lumavex's output as the terminal takes it: what the interpreter writes are DOS bytes (batch
+// lines, DOS names, its messages), which go on in UTF-8 through the code page. ASCII and the
+// control bytes pass as they are, so line ends and tabs act as before; 80h-FFh become their
+// characters, U+FFFD where the code page leaves a byte undefined. Nothing is held back: each
+// write goes straight on, and a flush flushes the stream underneath.
+#pragma once
+
+#include <streambuf>
+
+#include "platform/base/code_page.h"
+
+namespace platform {
+
+class CodePageOutput : public std::streambuf {
+ public:
+  CodePageOutput(std::streambuf& target, CodePage codePage) : target_(target), codePage_(codePage) {}
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  int sync() override { return target_.pubsync(); }
+
+ private:
+  std::streambuf& target_;
+  CodePage codePage_;
+};
+
+}  // namespace platform
