@@ -96,6 +96,27 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std:
   return cache;
 }
 
+int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access,
+                               bool& existing) const {
+  existing = resolved.exists;
+  const char* path = resolved.hostPath.c_str();
+  if (existing) return ::open(path, access | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path, access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // The host name is taken. The file there is this name's only when the folder now gives it
+  // this name (another program made it since the lookup); a file listed under another alias
+  // is not the one the user named, and stays untouched.
+  const ResolvedPath again = Resolve(dosName);
+  if (!again.exists || again.hostPath != resolved.hostPath) Raise(err::kFileAlreadyExists);
+  if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
+  existing = true;
+  if (!OwnerWritable(resolved.hostPath)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path, access | O_CLOEXEC);
+}
+
 void Dos::State::CloseFile(int number) {
   if (number < 1 || number > kHighestFileNumber) return;
   std::unique_ptr<OpenFile> file = std::move(files[static_cast<std::size_t>(number)]);
@@ -173,7 +194,8 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       state_->Check(op, file->hostPath);
       // Emptied only once what another number has waiting for the file is on the host, so
       // those bytes go where writing them at once would have put them.
-      file->fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      bool existing;
+      file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing);
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       file->cache->Flush();
@@ -189,9 +211,10 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (resolved.exists && !OwnerWritable(file->hostPath)) {
         file->writeRefusal = err::kPathFileAccessError;
       } else {
-        file->fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        bool existing;
+        file->fd = state_->OpenForWriting(name, resolved, O_RDWR, existing);
         // A file the host lets us read but not write is opened for reading; a Put then fails.
-        if (file->fd < 0 && resolved.exists && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        if (file->fd < 0 && existing && (errno == EROFS || errno == EACCES || errno == EPERM)) {
           file->writeRefusal = errno == EROFS ? err::kPermissionDenied : err::kPathFileAccessError;
         } else if (file->fd < 0) {
           RaiseErrno(errno, op);

@@ -138,6 +138,10 @@ struct Dos::State {
   // A descriptor for reading a regular file (so that a pipe or device put in its place
   // cannot hang the open or the reads), and its fstat; 75 for anything else.
   int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
+  // A descriptor of the host file a DOS name opens for writing (`access` is O_WRONLY or
+  // O_RDWR), or -1 with errno; `existing` tells whether the file was there before. A name the
+  // lookup did not find is created exclusively; see dos_files.cpp for a host file in the way.
+  int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
   // Takes a newly opened number into the table and remembers which host file it is.
   void AddOpened(int number, std::unique_ptr<OpenFile> file);

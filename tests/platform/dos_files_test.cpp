@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -133,6 +134,42 @@ TEST_F(Files, OutputEmptiesAFileMadeWhileItOpens) {
   dos.SetFaultInjector(nullptr);
   ASSERT_TRUE(other.made);
   EXPECT_EQ(drives.Read('C', "RACE.TXT"), "mine\r\n");
+}
+
+// A host file that bears the host name a create would give (REPORT~1.TXT), while the folder
+// lists it under another alias, is not the file the DOS name names: the create is 58 and the
+// file stays whole. One that another program made under that very name meanwhile is opened.
+TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
+  drives.Write('C', "report number two.txt", "TWO\r\n");
+  dos.List("C:\\", "", 0);  // remembered as REPORT~1.TXT
+  drives.Write('C', "REPORT~1.TXT", "the user's own file\r\n");
+  dos.List("C:\\", "", 0);  // listed as REPORT~2.TXT
+  ASSERT_EQ(std::remove(drives.Path('C', "report number two.txt").c_str()), 0);
+  for (OpenMode mode : {OpenMode::Output, OpenMode::Binary}) {
+    EXPECT_EQ(ErrorOf([&] { dos.Open("REPORT~1.TXT", mode, 1); }), 58);
+    EXPECT_FALSE(dos.IsOpen(1));
+  }
+  EXPECT_EQ(drives.Read('C', "REPORT~1.TXT"), "the user's own file\r\n");
+  dos.Open("REPORT~2.TXT", OpenMode::Binary, 1);
+  EXPECT_EQ(dos.Get(1, 3), "the");
+  dos.Close(1);
+
+  struct MakesTheFile : platform::FaultInjector {
+    bool made = false;
+    std::optional<int> Fault(HostOp, const std::string& hostPath) override {
+      if (!made && hostPath.ends_with("/RACE.BIN")) {
+        TempDrives::WriteHostFile(hostPath, "made meanwhile");
+        made = true;
+      }
+      return std::nullopt;
+    }
+  } other;
+  dos.SetFaultInjector(&other);
+  dos.Open("RACE.BIN", OpenMode::Binary, 1);
+  dos.SetFaultInjector(nullptr);
+  ASSERT_TRUE(other.made);
+  EXPECT_EQ(dos.Get(1, 4), "made");
+  dos.Close(1);
 }
 
 TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
