@@ -134,6 +134,7 @@ void Dos::State::CloseFile(int number) {
     }
     if (cache.use_count() == 1) caches.erase({cache->device(), cache->inode()});
   }
+  if (!file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file);
   file.reset();
   if (failure != 0) Raise(failure);
 }
@@ -192,6 +193,13 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
     case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
       state_->Check(op, file->hostPath);
+      if (State::IsWholeFile(resolved)) {
+        file->fd = state_->OpenWholeFile(*file, resolved.exists);
+        if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
+        file->cache = state_->CacheOf(file->fd, file->hostPath);
+        file->writable = true;
+        break;
+      }
       // Emptied only once what another number has waiting for the file is on the host, so
       // those bytes go where writing them at once would have put them.
       bool existing;

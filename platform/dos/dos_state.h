@@ -63,6 +63,8 @@ struct OpenFile {
     // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
     if (cache && writable) cache->FlushKeepingFailure();
     if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
+    // A file replaced whole is replaced by its Close alone: the old one stays.
+    if (!temporary.empty()) ::unlink(temporary.c_str());
   }
 
   OpenMode mode = OpenMode::Input;
@@ -75,6 +77,10 @@ struct OpenFile {
   std::int64_t offset = 0;             // Output, Binary: the next byte read or written
   int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
   bool shortRead = false;              // Binary: the last Get came up short
+  // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
+  // renamed to hostPath at the close, over the file there when `replaces`.
+  std::string temporary;
+  bool replaces = false;
 };
 
 // File numbers run from 1 to this.
@@ -142,6 +148,11 @@ struct Dos::State {
   // O_RDWR), or -1 with errno; `existing` tells whether the file was there before. A name the
   // lookup did not find is created exclusively; see dos_files.cpp for a host file in the way.
   int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing) const;
+  // Whether a path is the file replaced whole; its Output open writes a temporary (fd or
+  // -1 with errno) that its close puts in place (0 or the DOS error, the temporary gone).
+  static bool IsWholeFile(const ResolvedPath& resolved);
+  int OpenWholeFile(OpenFile& file, bool existing) const;
+  int PutWholeFileInPlace(OpenFile& file) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
   // Takes a newly opened number into the table and remembers which host file it is.
   void AddOpened(int number, std::unique_ptr<OpenFile> file);
