@@ -90,7 +90,7 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std:
   std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
   std::shared_ptr<FileCache> cache = slot.lock();
   if (!cache) {
-    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector);
+    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector, waits);
     slot = cache;
   }
   return cache;
@@ -128,10 +128,8 @@ void Dos::State::CloseFile(int number) {
   // The number is free whatever the flush meets; its error is raised after.
   int failure = 0;
   if (std::shared_ptr<FileCache> cache = std::move(file->cache)) {
-    if (file->writable) {
-      cache->FlushKeepingFailure();
-      failure = cache->TakeFailure();
-    }
+    if (file->writable) cache->FlushKeepingFailures();
+    failure = cache->TakeFailure(file->fd);
     if (cache.use_count() == 1) caches.erase({cache->device(), cache->inode()});
   }
   if (!file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file);
@@ -149,7 +147,20 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
   file.offset += static_cast<std::int64_t>(bytes.size());
 }
 
-void Dos::State::FlushBeforeRead(OpenFile& file) { file.cache->Flush(); }
+void Dos::State::FlushBeforeRead(OpenFile& file) {
+  file.cache->Flush(file.fd);
+  // Bytes that reached the host through another number may stand in the reader's blocks.
+  if (file.reader && file.cache->hostWrites() != file.hostWritesRead) {
+    file.hostWritesRead = file.cache->hostWrites();
+    file.reader->Forget();
+  }
+}
+
+void Dos::State::BeforeWait() {
+  for (const std::unique_ptr<OpenFile>& file : files) {
+    if (file && file->cache) file->cache->BeforeWait(file->fd);
+  }
+}
 
 int Dos::FreeFile() const {
   for (int number = 1; number <= kHighestFileNumber; ++number) {
@@ -188,6 +199,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       file->fd = state_->OpenRegularForReading(file->hostPath, op, st);
       file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
       file->cache = state_->CacheOf(st, file->hostPath);
+      file->hostWritesRead = file->cache->hostWrites();
       break;
     }
     case OpenMode::Output: {
@@ -206,7 +218,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing);
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
-      file->cache->Flush();
+      file->cache->FlushKeepingFailures();
       // Emptied whether or not the name was there when looked up: another program may have
       // made the file since.
       if (::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
@@ -268,7 +280,10 @@ void Dos::CloseAll() {
 
 bool Dos::Eof(int number) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input, OpenMode::Binary});
-  if (!file.reader) return file.shortRead;
+  if (!file.reader) {
+    file.cache->RaiseFailure(file.fd);
+    return file.shortRead;
+  }
   state_->FlushBeforeRead(file);
   return file.reader->AtEnd();
 }
@@ -319,7 +334,7 @@ void Dos::Seek(int number, std::int32_t position) {
   OpenFile& file = state_->FileOf(number);
   if (position <= 0) Raise(err::kBadRecordNumber);
   if (file.printer) return;  // a device has no positions
-  file.cache->Flush();
+  file.cache->Flush(file.fd);
   if (file.reader) {
     file.reader->SeekTo(position - 1);
     return;

@@ -61,7 +61,8 @@ struct OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
     // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
-    if (cache && writable) cache->FlushKeepingFailure();
+    if (cache && writable) cache->FlushKeepingFailures();
+    if (cache) cache->TakeFailure(fd);
     if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
     // A file replaced whole is replaced by its Close alone: the old one stays.
     if (!temporary.empty()) ::unlink(temporary.c_str());
@@ -77,6 +78,7 @@ struct OpenFile {
   std::int64_t offset = 0;             // Output, Binary: the next byte read or written
   int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
   bool shortRead = false;              // Binary: the last Get came up short
+  std::uint64_t hostWritesRead = 0;    // Input: the cache's hostWrites() the reader's blocks hold
   // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
   // renamed to hostPath at the close, over the file there when `replaces`.
   std::string temporary;
@@ -157,8 +159,11 @@ struct Dos::State {
   // Takes a newly opened number into the table and remembers which host file it is.
   void AddOpened(int number, std::unique_ptr<OpenFile> file);
   void Write(OpenFile& file, std::string_view bytes);
-  // An input number reads the host itself: what the file's cache holds goes there first.
+  // An input number reads the host itself: what the file's cache holds goes there first, and
+  // the reader drops its blocks when another number's bytes reached the host since.
   void FlushBeforeRead(OpenFile& file);
+  // What every open file's cache holds goes to the host before the program waits for input.
+  void BeforeWait();
 };
 
 // Host file helpers shared by the source files.
