@@ -55,6 +55,17 @@ class BatchLoop : public ::testing::Test {
     term_ = std::make_unique<VTermTerminal>(launcher.front(), std::move(args), options);
   }
 
+  // From the list at NOTES.TXT: the viewer on it, then Edit from its menu.
+  void EditNotes() {
+    term_->Press(Key::Enter);
+    ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
+    term_->Press(Key::F1);
+    ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitForQuiet());
+    term_->Press(Key::Down);  // Edit
+    term_->Press(Key::Enter);
+  }
+
   // In this order, so that the program has ended before its folder goes.
   e2e::TempFolder folder_{"lumavex-batch-e2e"};
   const fs::path root_ = folder_.path();
@@ -67,13 +78,7 @@ TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
 
-  term_->Press(Key::Enter);
-  ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
-  term_->Press(Key::F1);
-  ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
-  ASSERT_TRUE(term_->WaitForQuiet());
-  term_->Press(Key::Down);  // Edit
-  term_->Press(Key::Enter);
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
 
   // The program ends, the batch file runs the editor on the file's host path, then the
   // program starts again at its file list.
@@ -185,13 +190,7 @@ TEST_F(BatchLoop, AnEmptyBatchFileIsTakenAsMissing) {
 TEST_F(BatchLoop, AnEditThatMeetsAFullDiskLeavesTheBatchFileWhole) {
   Start(drive_ / "DOCS", {}, {}, {"/usr/bin/prlimit", "--fsize=40"});
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
-  term_->Press(Key::Enter);
-  ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
-  term_->Press(Key::F1);
-  ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
-  ASSERT_TRUE(term_->WaitForQuiet());
-  term_->Press(Key::Down);  // Edit
-  term_->Press(Key::Enter);
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
   ASSERT_TRUE(term_->WaitForText("Disk full")) << term_->ScreenText();
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting);
   EXPECT_EQ(Temporaries(drive_), std::vector<std::string>{});

@@ -169,9 +169,9 @@ class CreateUnderATakenName : public ::testing::TestWithParam<int> {
 
 TEST_P(CreateUnderATakenName, IsRefusedAndTouchesNothing) {
   const int downs = GetParam();  // 3: Copy, 4: Move
-  ListDriveC("REPORT~1.TXT");
+  ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~1.TXT"));
   e2e::WriteFile(c_ / "REPORT~1.TXT", kUsers);
-  ListDriveC("REPORT~2.TXT");
+  ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~2.TXT"));
   fs::remove(c_ / "report number two.txt");
 
   auto term = Start(d_);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -36,6 +37,23 @@ using platform::OpenMode;
 using testing_support::ErrorOf;
 using testing_support::HostFaults;
 using testing_support::TempDrives;
+
+// Another program makes a file (its host path ends with `ending`) right before the layer's
+// first host operation on it, after the name was looked up.
+struct MakesTheFile : platform::FaultInjector {
+  MakesTheFile(std::string pathEnding, std::string contents)
+      : ending(std::move(pathEnding)), bytes(std::move(contents)) {}
+  std::optional<int> Fault(HostOp, const std::string& hostPath) override {
+    if (!made && hostPath.ends_with(ending)) {
+      TempDrives::WriteHostFile(hostPath, bytes);
+      made = true;
+    }
+    return std::nullopt;
+  }
+  std::string ending;
+  std::string bytes;
+  bool made = false;
+};
 
 class Files : public ::testing::Test {
  protected:
@@ -117,16 +135,7 @@ TEST_F(Files, OutputWritesLinesAndNumbers) {
 // Another program creates the file after the name was looked up and before the open: the
 // output still starts from an empty file, with none of that program's bytes after its own.
 TEST_F(Files, OutputEmptiesAFileMadeWhileItOpens) {
-  struct MakesTheFile : platform::FaultInjector {
-    bool made = false;
-    std::optional<int> Fault(HostOp, const std::string& hostPath) override {
-      if (!made && hostPath.ends_with("/RACE.TXT")) {
-        TempDrives::WriteHostFile(hostPath, "another program's longer contents");
-        made = true;
-      }
-      return std::nullopt;
-    }
-  } other;
+  MakesTheFile other{"/RACE.TXT", "another program's longer contents"};
   dos.SetFaultInjector(&other);
   dos.Open("RACE.TXT", OpenMode::Output, 1);
   dos.PrintLine(1, "mine");
@@ -154,16 +163,7 @@ TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
   EXPECT_EQ(dos.Get(1, 3), "the");
   dos.Close(1);
 
-  struct MakesTheFile : platform::FaultInjector {
-    bool made = false;
-    std::optional<int> Fault(HostOp, const std::string& hostPath) override {
-      if (!made && hostPath.ends_with("/RACE.BIN")) {
-        TempDrives::WriteHostFile(hostPath, "made meanwhile");
-        made = true;
-      }
-      return std::nullopt;
-    }
-  } other;
+  MakesTheFile other{"/RACE.BIN", "made meanwhile"};
   dos.SetFaultInjector(&other);
   dos.Open("RACE.BIN", OpenMode::Binary, 1);
   dos.SetFaultInjector(nullptr);
