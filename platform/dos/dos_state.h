@@ -105,12 +105,12 @@ struct Dos::State {
   // The host file each number was last opened on, kept after it is closed (none for the
   // printer).
   std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
-  // Before the files, which may still flush (and ask it) when the Dos goes.
+  // Before the files, whose caches hold on to these when the Dos goes.
   FaultInjector* injector = nullptr;
+  std::uint64_t waits = 0;  // how often the program has waited for input
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
-  std::uint64_t waits = 0;  // how often the program has waited for input
 
   // Raises the errno the injector answers for the operation, if any.
   void Check(HostOp op, const std::string& hostPath) const;
