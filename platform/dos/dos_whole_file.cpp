@@ -112,10 +112,14 @@ int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
   if (error == EEXIST) {
     // Made since the open: it is this file when the folder gives it this name, as for any
     // create (see OpenForWriting).
-    const ResolvedPath again = Resolve(std::string(1, kWholeFileDrive) + ":\\" + std::string(kWholeFileName));
-    error = again.exists && again.kind == EntryKind::File && again.hostPath == file.hostPath
-                ? PutInPlace(temporary, file.hostPath, true)
-                : -1;
+    bool named = false;
+    try {
+      const ResolvedPath again = Resolve(std::string(1, kWholeFileDrive) + ":\\" + std::string(kWholeFileName));
+      named = again.exists && again.kind == EntryKind::File && again.hostPath == file.hostPath;
+    } catch (const RuntimeError&) {
+      // A name that no longer resolves names no file.
+    }
+    error = named ? PutInPlace(temporary, file.hostPath, true) : -1;
   }
   if (error != 0) ::unlink(temporary.c_str());
   RemoveLeftoverTemporaries(file.hostPath, kWholeFileName);

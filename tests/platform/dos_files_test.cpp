@@ -172,6 +172,23 @@ TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
   dos.Close(1);
 }
 
+// C:\TEXT.BAT, which the command interpreter reads again before every line, changes at its
+// close alone: the old bytes until then, the new ones after, also over a file that another
+// program made under the name meanwhile.
+TEST_F(Files, TheBatchFileChangesWholeAtItsClose) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "replaced" : "made meanwhile");
+    if (existed) drives.Write('C', "TEXT.BAT", "old\r\n");
+    dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+    dos.PrintLine(1, "@ECHO OFF");
+    if (!existed) drives.Write('C', "TEXT.BAT", "theirs\r\n");
+    EXPECT_EQ(drives.Read('C', "TEXT.BAT"), existed ? "old\r\n" : "theirs\r\n");
+    dos.Close(1);
+    EXPECT_EQ(drives.Read('C', "TEXT.BAT"), "@ECHO OFF\r\n");
+    ::unlink(drives.Path('C', "TEXT.BAT").c_str());
+  }
+}
+
 TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
   dos.Open("DATA.BIN", OpenMode::Binary, 1);  // created
   dos.Put(1, std::string("ab\r\n\x1A\0cd", 8));
