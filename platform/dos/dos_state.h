@@ -80,8 +80,10 @@ struct OpenFile {
   bool shortRead = false;              // Binary: the last Get came up short
   std::uint64_t hostWritesRead = 0;    // Input: the cache's hostWrites() the reader's blocks hold
   // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
-  // renamed to hostPath at the close, over the file there when `replaces`.
+  // renamed at the close to `replaced` (hostPath, or the file a link there leads to), over
+  // the file there when `replaces`.
   std::string temporary;
+  std::string replaced;
   bool replaces = false;
 };
 

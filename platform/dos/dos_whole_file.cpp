@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 
 #include "platform/dos/dos_state.h"
 
@@ -102,13 +105,22 @@ bool Dos::State::IsWholeFile(const ResolvedPath& resolved) {
 
 int Dos::State::OpenWholeFile(OpenFile& file, bool existing) const {
   file.replaces = existing;
-  return CreateTemporary(file.hostPath, kWholeFileName, file.temporary);
+  file.replaced = file.hostPath;
+  // Through a link, the file it leads to is replaced (beside itself, where a rename can put
+  // it), and the link stays.
+  struct stat st;
+  char real[PATH_MAX];
+  if (existing && ::lstat(file.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      ::realpath(file.hostPath.c_str(), real) != nullptr) {
+    file.replaced = real;
+  }
+  return CreateTemporary(file.replaced, kWholeFileName, file.temporary);
 }
 
 int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
   const std::string temporary = std::move(file.temporary);
   file.temporary.clear();
-  int error = PutInPlace(temporary, file.hostPath, file.replaces);
+  int error = PutInPlace(temporary, file.replaced, file.replaces);
   if (error == EEXIST) {
     // Made since the open: it is this file when the folder gives it this name, as for any
     // create (see OpenForWriting).
@@ -122,7 +134,7 @@ int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
     error = named ? PutInPlace(temporary, file.hostPath, true) : -1;
   }
   if (error != 0) ::unlink(temporary.c_str());
-  RemoveLeftoverTemporaries(file.hostPath, kWholeFileName);
+  RemoveLeftoverTemporaries(file.replaced, kWholeFileName);
   if (error < 0) return err::kFileAlreadyExists;
   return error == 0 ? 0 : ErrorFromErrno(error, HostOp::Rename);
 }

@@ -174,7 +174,7 @@ TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
 
 // C:\TEXT.BAT, which the command interpreter reads again before every line, changes at its
 // close alone: the old bytes until then, the new ones after, also over a file that another
-// program made under the name meanwhile.
+// program made under the name meanwhile. A link there stays a link to the new bytes.
 TEST_F(Files, TheBatchFileChangesWholeAtItsClose) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "replaced" : "made meanwhile");
@@ -187,6 +187,15 @@ TEST_F(Files, TheBatchFileChangesWholeAtItsClose) {
     EXPECT_EQ(drives.Read('C', "TEXT.BAT"), "@ECHO OFF\r\n");
     ::unlink(drives.Path('C', "TEXT.BAT").c_str());
   }
+  drives.Write('C', "KEPT/batch.txt", "old\r\n");
+  ASSERT_EQ(::symlink("KEPT/batch.txt", drives.Path('C', "TEXT.BAT").c_str()), 0);
+  dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+  dos.PrintLine(1, "new");
+  dos.Close(1);
+  struct stat st;
+  ASSERT_EQ(::lstat(drives.Path('C', "TEXT.BAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(drives.Read('C', "KEPT/batch.txt"), "new\r\n");
 }
 
 TEST_F(Files, BinaryReadsAndWritesAtThePosition) {
