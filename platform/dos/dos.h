@@ -174,9 +174,13 @@ class Dos {
   std::string ProgramHostPath(std::string_view dosName) const;
 
   void SetFaultInjector(FaultInjector* injector);
-  // The program has waited for input, during which another program may have changed open
-  // files: the next seek on a file read line by line asks the host once whether it changed,
-  // and drops the cached bytes of one that did.
+  // The program is about to wait for input, during which another program may read or change
+  // open files: every byte that waits in a cache goes to the host (a failure is kept for the
+  // number that wrote the bytes, raised at its next call or close).
+  void BeforeWait();
+  // The program has waited: the next use of a cached file, and the next seek on a file read
+  // line by line, ask the host once whether it changed, and drop the cached bytes of one
+  // that did.
   void AfterWait();
 
  private:

@@ -26,6 +26,8 @@ int Dos::CurrentDirectoryReadError() const {
   return 0;
 }
 
+void Dos::BeforeWait() { state_->BeforeWait(); }
+
 void Dos::AfterWait() { ++state_->waits; }
 
 bool Dos::AdoptHostCurrentDirectory() {

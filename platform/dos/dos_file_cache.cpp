@@ -1,6 +1,7 @@
 // The disk cache of one host file (see dos_file_cache.h).
 #include "platform/dos/dos_file_cache.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 #include "platform/dos/dos.h"
 
 namespace platform {
+
+namespace {
+
+// Beyond this many separate ranges waiting, the cache flushes, as when its window is full.
+constexpr std::size_t kMostRanges = 64;
+
+}  // namespace
 
 std::size_t FileCache::HostRead(int fd, std::int64_t offset, char* out, std::size_t n) const {
   CheckFault(injector_, HostOp::ReadFile, hostPath_);
@@ -38,6 +46,8 @@ void FileCache::HostWrite(int fd, std::int64_t offset, const char* bytes, std::s
 }
 
 std::size_t FileCache::Read(int fd, std::int64_t offset, char* out, std::size_t n) {
+  CheckAfterWait(fd);
+  RaiseFailure(fd);
   std::size_t done = 0;
   while (done < n) {
     const std::int64_t at = offset + static_cast<std::int64_t>(done);
@@ -49,7 +59,7 @@ std::size_t FileCache::Read(int fd, std::int64_t offset, char* out, std::size_t 
       continue;
     }
     // The host is read from here on, so it must first have every byte written before.
-    Flush();
+    Flush(fd);
     if (n - done >= kDiskCacheBytes) return done + HostRead(fd, at, out + done, n - done);
     if (!buffer_) buffer_ = std::make_unique<char[]>(kDiskCacheBytes);
     windowLength_ = 0;
@@ -61,10 +71,13 @@ std::size_t FileCache::Read(int fd, std::int64_t offset, char* out, std::size_t 
 }
 
 void FileCache::Write(int fd, std::int64_t offset, const char* bytes, std::size_t n) {
+  CheckAfterWait(fd);
+  RaiseFailure(fd);
   if (n == 0) return;
   if (n >= kDiskCacheBytes) {
-    Flush();
+    Flush(fd);
     windowLength_ = 0;
+    ++hostWrites_;
     HostWrite(fd, offset, bytes, n);
     return;
   }
@@ -73,7 +86,7 @@ void FileCache::Write(int fd, std::int64_t offset, const char* bytes, std::size_
   const bool fits = buffer_ && windowLength_ > 0 && offset >= windowStart_ && offset <= end &&
                     offset + static_cast<std::int64_t>(n) <= windowStart_ + static_cast<std::int64_t>(kDiskCacheBytes);
   if (!fits) {
-    Flush();
+    Flush(fd);
     if (!buffer_) buffer_ = std::make_unique<char[]>(kDiskCacheBytes);
     windowStart_ = offset;
     windowLength_ = 0;
@@ -81,43 +94,119 @@ void FileCache::Write(int fd, std::int64_t offset, const char* bytes, std::size_
   const auto from = static_cast<std::size_t>(offset - windowStart_);
   std::memcpy(buffer_.get() + from, bytes, n);
   windowLength_ = std::max(windowLength_, from + n);
-  // The bytes between two written ranges hold the file as it is, so one range covers both.
-  if (waiting()) {
-    dirtyStart_ = std::min(dirtyStart_, from);
-    dirtyEnd_ = std::max(dirtyEnd_, from + n);
-  } else {
-    dirtyStart_ = from;
-    dirtyEnd_ = from + n;
-  }
-  writeFd_ = fd;
-  if (dirtyEnd_ == kDiskCacheBytes) Flush();  // full
+  MarkDirty(from, from + n, fd);
+  if (dirty_.back().end == kDiskCacheBytes || dirty_.size() > kMostRanges) Flush(fd);  // full
 }
 
-void FileCache::Flush() {
-  if (!waiting()) return;
-  const std::size_t start = dirtyStart_;
-  const std::size_t length = dirtyEnd_ - dirtyStart_;
-  dirtyStart_ = dirtyEnd_ = 0;
-  const int fd = writeFd_;
-  writeFd_ = -1;
-  try {
-    HostWrite(fd, windowStart_ + static_cast<std::int64_t>(start), buffer_.get() + start, length);
-  } catch (const RuntimeError&) {
-    windowLength_ = 0;  // the host holds what it took, not what the window says
-    throw;
+void FileCache::MarkDirty(std::size_t start, std::size_t end, int fd) {
+  // Written straight on, the usual case: one range grows.
+  if (!dirty_.empty() && dirty_.back().end <= start) {
+    if (dirty_.back().end == start && dirty_.back().fd == fd) {
+      dirty_.back().end = end;
+    } else {
+      dirty_.push_back({start, end, fd});
+    }
+    return;
+  }
+  // The new bytes take their place from the ranges they overlap, which keep the rest.
+  std::vector<Dirty> ranges;
+  ranges.reserve(dirty_.size() + 2);
+  for (const Dirty& range : dirty_) {
+    if (range.end <= start || range.start >= end) {
+      ranges.push_back(range);
+      continue;
+    }
+    if (range.start < start) ranges.push_back({range.start, start, range.fd});
+    if (range.end > end) ranges.push_back({end, range.end, range.fd});
+  }
+  ranges.push_back({start, end, fd});
+  std::sort(ranges.begin(), ranges.end(), [](const Dirty& a, const Dirty& b) { return a.start < b.start; });
+  dirty_.clear();
+  for (const Dirty& range : ranges) {
+    if (!dirty_.empty() && dirty_.back().end == range.start && dirty_.back().fd == range.fd) {
+      dirty_.back().end = range.end;
+    } else {
+      dirty_.push_back(range);
+    }
   }
 }
 
-bool FileCache::FlushKeepingFailure() {
-  try {
-    Flush();
-    return true;
-  } catch (const RuntimeError& error) {
-    if (failure_ == 0) failure_ = error.number();
-    return false;
+void FileCache::FlushKeepingFailures() {
+  if (dirty_.empty()) return;
+  const std::vector<Dirty> ranges = std::exchange(dirty_, {});
+  ++hostWrites_;
+  bool failed = false;
+  for (const Dirty& range : ranges) {
+    try {
+      HostWrite(range.fd, windowStart_ + static_cast<std::int64_t>(range.start), buffer_.get() + range.start,
+                range.end - range.start);
+    } catch (const RuntimeError& error) {
+      Keep(range.fd, error.number());
+      failed = true;
+    }
   }
+  if (failed) windowLength_ = 0;  // the host holds what it took, not what the window says
 }
 
-int FileCache::TakeFailure() { return std::exchange(failure_, 0); }
+void FileCache::Flush(int fd) {
+  FlushKeepingFailures();
+  RaiseFailure(fd);
+}
+
+namespace {
+
+std::optional<std::pair<off_t, std::int64_t>> StampOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_size, std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+void FileCache::BeforeWait(int fd) {
+  FlushKeepingFailures();
+  stampBeforeWait_ = StampOf(fd);
+}
+
+void FileCache::CheckAfterWait(int fd) {
+  if (waits_ == waitsSeen_) return;
+  waitsSeen_ = waits_;
+  const std::optional<Stamp> before = std::exchange(stampBeforeWait_, std::nullopt);
+  if (before && StampOf(fd) == before) return;
+  // Another program may have written the file: what the window holds is read anew.
+  FlushKeepingFailures();
+  windowLength_ = 0;
+}
+
+void FileCache::Forget() {
+  windowLength_ = 0;
+  ++hostWrites_;
+}
+
+void FileCache::Keep(int fd, int error) {
+  for (const auto& kept : failures_) {
+    if (kept.first == fd) return;  // the first failure is the one raised
+  }
+  failures_.emplace_back(fd, error);
+}
+
+void FileCache::RaiseFailure(int fd) {
+  if (const int error = TakeFailure(fd)) Raise(error);
+}
+
+int FileCache::TakeFailure(int fd) {
+  for (auto kept = failures_.begin(); kept != failures_.end(); ++kept) {
+    if (kept->first == fd) {
+      const int error = kept->second;
+      failures_.erase(kept);
+      return error;
+    }
+  }
+  return 0;
+}
+
+bool FileCache::HasFailure(int fd) const {
+  return std::any_of(failures_.begin(), failures_.end(), [fd](const auto& kept) { return kept.first == fd; });
+}
 
 }  // namespace platform

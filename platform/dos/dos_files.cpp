@@ -90,10 +90,31 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std:
   std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
   std::shared_ptr<FileCache> cache = slot.lock();
   if (!cache) {
-    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector);
+    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector, waits);
     slot = cache;
   }
   return cache;
+}
+
+int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access,
+                               bool& existing) const {
+  existing = resolved.exists;
+  const char* path = resolved.hostPath.c_str();
+  if (existing) return ::open(path, access | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path, access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // The host name is taken. The file there is this name's only when the folder now gives it
+  // this name (another program made it since the lookup); a file listed under another alias
+  // is not the one the user named, and stays untouched.
+  const ResolvedPath again = Resolve(dosName);
+  if (!again.exists || again.hostPath != resolved.hostPath) Raise(err::kFileAlreadyExists);
+  if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
+  existing = true;
+  if (!OwnerWritable(resolved.hostPath)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path, access | O_CLOEXEC);
 }
 
 void Dos::State::CloseFile(int number) {
@@ -107,12 +128,11 @@ void Dos::State::CloseFile(int number) {
   // The number is free whatever the flush meets; its error is raised after.
   int failure = 0;
   if (std::shared_ptr<FileCache> cache = std::move(file->cache)) {
-    if (file->writable) {
-      cache->FlushKeepingFailure();
-      failure = cache->TakeFailure();
-    }
+    if (file->writable) cache->FlushKeepingFailures();
+    failure = cache->TakeFailure(file->fd);
     if (cache.use_count() == 1) caches.erase({cache->device(), cache->inode()});
   }
+  if (!file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file);
   file.reset();
   if (failure != 0) Raise(failure);
 }
@@ -127,7 +147,20 @@ void Dos::State::Write(OpenFile& file, std::string_view bytes) {
   file.offset += static_cast<std::int64_t>(bytes.size());
 }
 
-void Dos::State::FlushBeforeRead(OpenFile& file) { file.cache->Flush(); }
+void Dos::State::FlushBeforeRead(OpenFile& file) {
+  file.cache->Flush(file.fd);
+  // Bytes that reached the host through another number may stand in the reader's blocks.
+  if (file.reader && file.cache->hostWrites() != file.hostWritesRead) {
+    file.hostWritesRead = file.cache->hostWrites();
+    file.reader->Forget();
+  }
+}
+
+void Dos::State::BeforeWait() {
+  for (const std::unique_ptr<OpenFile>& file : files) {
+    if (file && file->cache) file->cache->BeforeWait(file->fd);
+  }
+}
 
 int Dos::FreeFile() const {
   for (int number = 1; number <= kHighestFileNumber; ++number) {
@@ -166,17 +199,26 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       file->fd = state_->OpenRegularForReading(file->hostPath, op, st);
       file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
       file->cache = state_->CacheOf(st, file->hostPath);
+      file->hostWritesRead = file->cache->hostWrites();
       break;
     }
     case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
       state_->Check(op, file->hostPath);
+      if (State::IsWholeFile(resolved)) {
+        file->fd = state_->OpenWholeFile(*file, resolved.exists);
+        if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
+        file->cache = state_->CacheOf(file->fd, file->hostPath);
+        file->writable = true;
+        break;
+      }
       // Emptied only once what another number has waiting for the file is on the host, so
       // those bytes go where writing them at once would have put them.
-      file->fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      bool existing;
+      file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing);
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
-      file->cache->Flush();
+      file->cache->FlushKeepingFailures();
       // Emptied whether or not the name was there when looked up: another program may have
       // made the file since.
       if (::ftruncate(file->fd, 0) != 0) RaiseErrno(errno, HostOp::WriteFile);
@@ -189,9 +231,10 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (resolved.exists && !OwnerWritable(file->hostPath)) {
         file->writeRefusal = err::kPathFileAccessError;
       } else {
-        file->fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        bool existing;
+        file->fd = state_->OpenForWriting(name, resolved, O_RDWR, existing);
         // A file the host lets us read but not write is opened for reading; a Put then fails.
-        if (file->fd < 0 && resolved.exists && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        if (file->fd < 0 && existing && (errno == EROFS || errno == EACCES || errno == EPERM)) {
           file->writeRefusal = errno == EROFS ? err::kPermissionDenied : err::kPathFileAccessError;
         } else if (file->fd < 0) {
           RaiseErrno(errno, op);
@@ -237,7 +280,10 @@ void Dos::CloseAll() {
 
 bool Dos::Eof(int number) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input, OpenMode::Binary});
-  if (!file.reader) return file.shortRead;
+  if (!file.reader) {
+    file.cache->RaiseFailure(file.fd);
+    return file.shortRead;
+  }
   state_->FlushBeforeRead(file);
   return file.reader->AtEnd();
 }
@@ -288,7 +334,7 @@ void Dos::Seek(int number, std::int32_t position) {
   OpenFile& file = state_->FileOf(number);
   if (position <= 0) Raise(err::kBadRecordNumber);
   if (file.printer) return;  // a device has no positions
-  file.cache->Flush();
+  file.cache->Flush(file.fd);
   if (file.reader) {
     file.reader->SeekTo(position - 1);
     return;

@@ -63,7 +63,10 @@ void Dos::Interrupt21(RegisterBlock& regs) {
     if (open && open->fd == regs.bx) file = open.get();
   }
   if (file == nullptr) return fail(kInvalidHandle);
-  if (file->cache && !file->cache->FlushKeepingFailure()) return fail(kWriteFault);
+  if (file->cache) {
+    file->cache->FlushKeepingFailures();
+    if (file->cache->HasFailure(file->fd)) return fail(kWriteFault);
+  }
   if (subfunction == 0) {
     struct stat st;
     if (::fstat(file->fd, &st) != 0) return fail(kAccessDenied);

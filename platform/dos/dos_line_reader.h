@@ -80,6 +80,8 @@ class LineReader {
   // The file offset (0-based) of the next byte the reading would consume.
   std::int64_t Offset() const { return bufferStart_ + static_cast<std::int64_t>(pos_); }
   void SeekTo(std::int64_t offset);
+  // Drops every cached byte: the reading goes on at the same offset with what the host holds.
+  void Forget();
 
  private:
   static constexpr std::size_t kBulkSize = 64 * 1024;
@@ -105,7 +107,6 @@ class LineReader {
 
   bool Fill();  // false at the physical end
   bool Changed();  // the host's size or modification time of the file differ from the last seen
-  void Forget();   // drops every cached byte
   void Load(Segment& segment, std::int64_t start, std::size_t size);
   Segment& Block(std::int64_t start);
   void Use(const Segment& segment, std::int64_t offset);

@@ -61,8 +61,11 @@ struct OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
     // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
-    if (cache && writable) cache->FlushKeepingFailure();
+    if (cache && writable) cache->FlushKeepingFailures();
+    if (cache) cache->TakeFailure(fd);
     if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
+    // A file replaced whole is replaced by its Close alone: the old one stays.
+    if (!temporary.empty()) ::unlink(temporary.c_str());
   }
 
   OpenMode mode = OpenMode::Input;
@@ -75,6 +78,13 @@ struct OpenFile {
   std::int64_t offset = 0;             // Output, Binary: the next byte read or written
   int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
   bool shortRead = false;              // Binary: the last Get came up short
+  std::uint64_t hostWritesRead = 0;    // Input: the cache's hostWrites() the reader's blocks hold
+  // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
+  // renamed at the close to `replaced` (hostPath, or the file a link there leads to), over
+  // the file there when `replaces`.
+  std::string temporary;
+  std::string replaced;
+  bool replaces = false;
 };
 
 // File numbers run from 1 to this.
@@ -97,12 +107,12 @@ struct Dos::State {
   // The host file each number was last opened on, kept after it is closed (none for the
   // printer).
   std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
-  // Before the files, which may still flush (and ask it) when the Dos goes.
+  // Before the files, whose caches hold on to these when the Dos goes.
   FaultInjector* injector = nullptr;
+  std::uint64_t waits = 0;  // how often the program has waited for input
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
-  std::uint64_t waits = 0;  // how often the program has waited for input
 
   // Raises the errno the injector answers for the operation, if any.
   void Check(HostOp op, const std::string& hostPath) const;
@@ -138,12 +148,24 @@ struct Dos::State {
   // A descriptor for reading a regular file (so that a pipe or device put in its place
   // cannot hang the open or the reads), and its fstat; 75 for anything else.
   int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
+  // A descriptor of the host file a DOS name opens for writing (`access` is O_WRONLY or
+  // O_RDWR), or -1 with errno; `existing` tells whether the file was there before. A name the
+  // lookup did not find is created exclusively; see dos_files.cpp for a host file in the way.
+  int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing) const;
+  // Whether a path is the file replaced whole; its Output open writes a temporary (fd or
+  // -1 with errno) that its close puts in place (0 or the DOS error, the temporary gone).
+  static bool IsWholeFile(const ResolvedPath& resolved);
+  int OpenWholeFile(OpenFile& file, bool existing) const;
+  int PutWholeFileInPlace(OpenFile& file) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
   // Takes a newly opened number into the table and remembers which host file it is.
   void AddOpened(int number, std::unique_ptr<OpenFile> file);
   void Write(OpenFile& file, std::string_view bytes);
-  // An input number reads the host itself: what the file's cache holds goes there first.
+  // An input number reads the host itself: what the file's cache holds goes there first, and
+  // the reader drops its blocks when another number's bytes reached the host since.
   void FlushBeforeRead(OpenFile& file);
+  // What every open file's cache holds goes to the host before the program waits for input.
+  void BeforeWait();
 };
 
 // Host file helpers shared by the source files.

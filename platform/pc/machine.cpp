@@ -55,6 +55,7 @@ void Machine::Present() {
 
 std::size_t Machine::TakeInput(int waitMs) {
   std::vector<InputEvent> events;
+  dos.BeforeWait();
   console_.ReadInput(waitMs, events);
   dos.AfterWait();
   std::size_t kept = 0;

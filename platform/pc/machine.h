@@ -69,7 +69,8 @@ class Machine {
   Console& console() { return console_; }
 
  private:
-  // Takes in what the console has, waiting up to waitMs; the number of events kept.
+  // Takes in what the console has, waiting up to waitMs; the number of events kept. Open
+  // files are settled with the host around the wait (see Dos::BeforeWait, Dos::AfterWait).
   std::size_t TakeInput(int waitMs);
   // How long a poll that finds nothing waiting may wait for input.
   int EmptyPollWait() const { return lastPollQuiet_ ? Console::kWaitForever : 0; }

@@ -2,14 +2,14 @@
 // for the current directory, no way to make C:\TEXT.BAT): one line on stderr and exit 1.
 #include "platform/shell/batch_start.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 
+#include "platform/dos/dos_whole_file.h"
 #include "platform/shell/batch_commands.h"
 #include "platform/shell/batch_reader.h"
 #include "platform/shell/code_page_output.h"
@@ -20,25 +20,6 @@ namespace platform {
 
 namespace {
 constexpr const char* kTextBat = "C:\\TEXT.BAT";
-
-// Writes the resting form into a new file; a file that appeared meanwhile is kept.
-std::string WriteRestingForm(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? std::string() : std::strerror(errno);
-  std::string_view rest = kRestingTextBat;
-  std::string problem;
-  while (!rest.empty()) {
-    const ssize_t put = ::write(fd, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      problem = std::strerror(errno);
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
-  return problem;
-}
 }  // namespace
 
 BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
@@ -60,12 +41,19 @@ BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
     start.problem = std::string(kTextBat) + ": " + std::string(ErrorText(e.number()));
     return start;
   }
-  if (!std::filesystem::exists(start.hostPath, error)) {
-    const std::string problem = WriteRestingForm(start.hostPath);
-    if (!problem.empty()) {
-      start.problem = "cannot write " + std::string(kTextBat) + " (" + start.hostPath + "): " + problem;
+  // An empty one is what a writer killed before its first byte left in older versions: it
+  // would end the loop before it began, so it is taken as missing. A file that appears
+  // meanwhile is kept.
+  struct stat st;
+  const bool missing = ::stat(start.hostPath.c_str(), &st) != 0;
+  if (missing || (S_ISREG(st.st_mode) && st.st_size == 0)) {
+    const int written = WriteWholeFile(start.hostPath, kWholeFileName, kRestingTextBat, !missing);
+    if (written != 0 && written != EEXIST) {
+      start.problem = "cannot write " + std::string(kTextBat) + " (" + start.hostPath + "): " + std::strerror(written);
       start.hostPath.clear();
     }
+  } else {
+    RemoveLeftoverTemporaries(start.hostPath, kWholeFileName);
   }
   return start;
 }

@@ -1,9 +1,14 @@
 // lumavex and the program together in a real terminal: the batch loop of C:\TEXT.BAT through
 // an Edit (a scripted editor records what it was given) and out again with Esc; Ctrl+C while
-// a command runs; the start in a folder that lies on no drive.
+// a command runs; the start in a folder that lies on no drive; and a batch file that is never
+// left half written (an empty one from older versions, an Edit that meets a full disk).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,15 +41,29 @@ class BatchLoop : public ::testing::Test {
   }
   fs::path Log() const { return root_ / "editor.log"; }
 
+  // A `launcher` (a program and its arguments) starts lumavex when given.
   void Start(const fs::path& cwd, std::vector<std::string> args = {},
-             std::vector<std::pair<std::string, std::string>> extraEnv = {}) {
+             std::vector<std::pair<std::string, std::string>> extraEnv = {}, std::vector<std::string> launcher = {}) {
     e2e::TerminalOptions options;
     options.cwd = cwd.string();
     options.env = {{"LUMAVEX_DRIVE_C", drive_.string()}, {"LUMAVEX_SOUND", "0"},
                    {"LUMAVEX_MOUSE", "0"},               {"XDG_DATA_HOME", root_.string()},
                    {"VISUAL", ""},                       {"EDITOR", (root_ / "editor.sh").string()}};
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
-    term_ = std::make_unique<VTermTerminal>(e2e::BinaryPath("lumavex"), std::move(args), options);
+    launcher.push_back(e2e::BinaryPath("lumavex"));
+    args.insert(args.begin(), launcher.begin() + 1, launcher.end());
+    term_ = std::make_unique<VTermTerminal>(launcher.front(), std::move(args), options);
+  }
+
+  // From the list at NOTES.TXT: the viewer on it, then Edit from its menu.
+  void EditNotes() {
+    term_->Press(Key::Enter);
+    ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
+    term_->Press(Key::F1);
+    ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitForQuiet());
+    term_->Press(Key::Down);  // Edit
+    term_->Press(Key::Enter);
   }
 
   // In this order, so that the program has ended before its folder goes.
@@ -59,13 +78,7 @@ TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
 
-  term_->Press(Key::Enter);
-  ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
-  term_->Press(Key::F1);
-  ASSERT_TRUE(term_->WaitForText("Close Menu")) << term_->ScreenText();
-  ASSERT_TRUE(term_->WaitForQuiet());
-  term_->Press(Key::Down);  // Edit
-  term_->Press(Key::Enter);
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
 
   // The program ends, the batch file runs the editor on the file's host path, then the
   // program starts again at its file list.
@@ -140,6 +153,55 @@ TEST_F(BatchLoop, CurrentDirectoryOnNoDriveIsOneClearLine) {
   EXPECT_EQ(term_->output().find(line), 0u) << term_->output();
   EXPECT_EQ(term_->output().find('\n'), term_->output().size() - 1) << "one line";
   EXPECT_FALSE(fs::exists(drive_ / "TEXT.BAT")) << "nothing made";
+}
+
+// The hidden temporaries of C:\TEXT.BAT in drive C's folder.
+std::vector<std::string> Temporaries(const fs::path& drive) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(drive)) {
+    if (entry.path().filename().string().starts_with(".TEXT.BAT.")) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// An empty C:\TEXT.BAT, as a writer killed between emptying and writing it left it, is taken
+// as missing: the program starts instead of lumavex ending at once; and a temporary that an
+// ended writer left goes.
+TEST_F(BatchLoop, AnEmptyBatchFileIsTakenAsMissing) {
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  WriteFile(drive_ / "TEXT.BAT", "");
+  WriteFile(drive_ / (".TEXT.BAT.lumavex-" + std::to_string(ended) + "-0"), "@ECHO OFF\r\n");
+  Start(drive_ / "DOCS");
+  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting);
+  EXPECT_EQ(Temporaries(drive_), std::vector<std::string>{});
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Press(Key::Esc);
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitCode(), 0);
+}
+
+// Under a file-size limit that the resting form fits and the edit form does not, Edit is
+// Disk full in the viewer: the batch file keeps its resting form whole, so Esc ends the loop
+// as usual, where a half-written edit form would have run a part of a command.
+TEST_F(BatchLoop, AnEditThatMeetsAFullDiskLeavesTheBatchFileWhole) {
+  Start(drive_ / "DOCS", {}, {}, {"/usr/bin/prlimit", "--fsize=40"});
+  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
+  ASSERT_TRUE(term_->WaitForText("Disk full")) << term_->ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting);
+  EXPECT_EQ(Temporaries(drive_), std::vector<std::string>{});
+  term_->Press(Key::Enter);
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Press(Key::Esc);
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Press(Key::Esc);
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitCode(), 0);
+  EXPECT_FALSE(fs::exists(Log())) << "the editor never ran";
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // copy onto the viewed file itself refused after the question, a move that replaces a target
 // and closes the viewer through the marker, a failed move reported by the viewer's trap
 // with the source and the copy both kept, and the host's own limits (a printer that holds the
-// job, the file-size limit) met as DOS errors by a program that lives on.
+// job, the file-size limit) met as DOS errors by a program that lives on; and a copy or move
+// to a name whose host name another file bears, refused without a byte of that file touched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/notes_session.h"
 #include "e2e/temp_folder.h"
@@ -121,5 +126,75 @@ TEST_F(FileopsSession, CopyPastTheFileSizeLimitIsDiskFull) {
   EXPECT_FALSE(t().altScreen());
   EXPECT_FALSE(t().mouseReporting());
 }
+
+// Drive C remembers "report number two.txt" as REPORT~1.TXT; another program saves a host
+// file named REPORT~1.TXT (listed REPORT~2.TXT) and deletes the long-named one. Copying or
+// moving D:\REPORT~1.TXT to C: then creates C:\REPORT~1.TXT, whose host name that file
+// bears: File already exists, the user's file whole, the source kept.
+class CreateUnderATakenName : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    fs::create_directories(c_);
+    fs::create_directories(d_);
+    e2e::WriteFile(c_ / "report number two.txt", "TWO\r\n");
+    e2e::WriteFile(d_ / "REPORT~1.TXT", kSource);
+  }
+
+  std::unique_ptr<e2e::VTermTerminal> Start(const fs::path& cwd) {
+    e2e::TerminalOptions options;
+    options.cwd = cwd.string();
+    options.env = {{"LUMAVEX_DRIVE_C", c_.string()},     {"LUMAVEX_DRIVE_D", d_.string()},
+                   {"LUMAVEX_SOUND", "0"},               {"LUMAVEX_MOUSE", "0"},
+                   {"XDG_DATA_HOME", root_.string()},    {"LUMAVEX_STATE", (root_ / "state").string()}};
+    return std::make_unique<e2e::VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{}, options);
+  }
+
+  // The program lists drive C, showing `alias`, and ends.
+  void ListDriveC(const std::string& alias) {
+    auto term = Start(c_);
+    ASSERT_TRUE(term->WaitForText(alias)) << term->ScreenText();
+    ASSERT_TRUE(term->WaitForQuiet());
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitForExit()) << term->ScreenText();
+  }
+
+  static inline const std::string kSource = "NEW\r\n";
+  static inline const std::string kUsers = "the user's own file, longer than the source\r\n";
+  e2e::TempFolder folder_{"lumavex-taken-name-e2e"};
+  const fs::path root_ = folder_.path();
+  const fs::path c_ = root_ / "c";
+  const fs::path d_ = root_ / "d";
+};
+
+TEST_P(CreateUnderATakenName, IsRefusedAndTouchesNothing) {
+  const int downs = GetParam();  // 3: Copy, 4: Move
+  ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~1.TXT"));
+  e2e::WriteFile(c_ / "REPORT~1.TXT", kUsers);
+  ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~2.TXT"));
+  fs::remove(c_ / "report number two.txt");
+
+  auto term = Start(d_);
+  ASSERT_TRUE(term->WaitForText("REPORT~1.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("NEW")) << term->ScreenText();
+  term->Press(Key::F1);
+  ASSERT_TRUE(term->WaitForRowText(21, "Close Menu")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  for (int i = 0; i < downs; ++i) term->Press(Key::Down);
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("estination.")) << term->ScreenText();
+  term->Send("C:\r");
+  ASSERT_TRUE(term->WaitForText("File already exists")) << term->ScreenText();
+  EXPECT_EQ(ReadFile(c_ / "REPORT~1.TXT"), kUsers);
+  EXPECT_EQ(ReadFile(d_ / "REPORT~1.TXT"), kSource);
+  EXPECT_FALSE(fs::exists(d_ / "TEMPOR.IND"));
+  for (const auto& entry : fs::directory_iterator(c_)) {
+    EXPECT_TRUE(entry.path().filename() == "REPORT~1.TXT" || entry.path().filename() == "TEXT.BAT") << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, CreateUnderATakenName, ::testing::Values(3, 4),
+                         [](const ::testing::TestParamInfo<int>& item) { return item.param == 3 ? "Copy" : "Move"; });
 
 }  // namespace

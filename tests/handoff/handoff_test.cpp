@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/screen.h"
@@ -128,6 +134,56 @@ TEST(Handoff, UnwritableBatchFileRaisesToTheCaller) {
     }
     EXPECT_EQ(h.ReadFile("TEXT.BAT"), kRestingForm);
     EXPECT_EQ(h.console.restores, 0);
+  }
+}
+
+// The edit form is written under a temporary name and renamed into place, so what ends the
+// program in the middle (a kill, a full disk: each in a child process) leaves the old batch
+// file whole. A kill leaves its temporary, which the next write of the batch file removes.
+TEST(Handoff, KillOrFullDiskWhileWritingLeavesTheOldBatchFile) {
+  const std::string oldForm = kRestingForm + "edit C:\\OLD.TXT\r\ngoto zacni\r\n";
+  const auto temporaries = [](const TestMachine& h) {
+    std::vector<std::string> names = h.Names("");
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with(".TEXT.BAT"); });
+    return names;
+  };
+  {
+    TestMachine h;
+    h.WriteFile("TEXT.BAT", oldForm);
+    struct Killer : platform::FaultInjector {
+      std::optional<int> Fault(platform::HostOp op, const std::string& hostPath) override {
+        if (op == platform::HostOp::WriteFile && hostPath.ends_with("/TEXT.BAT")) ::raise(SIGKILL);
+        return std::nullopt;
+      }
+    } killer;
+    EXPECT_EXIT(
+        {
+          h.pc().dos.SetFaultInjector(&killer);
+          EditFile(h.pc(), "NOTES.TXT", "C:\\");
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(h.ReadFile("TEXT.BAT"), oldForm);
+    EXPECT_EQ(temporaries(h).size(), 1u) << "the killed writer's";
+    EXPECT_THROW(ExitProgram(h.pc()), HeadlessConsole::Exited);
+    EXPECT_EQ(h.ReadFile("TEXT.BAT"), kRestingForm);
+    EXPECT_EQ(temporaries(h), std::vector<std::string>{});
+  }
+  {
+    TestMachine h;
+    h.WriteFile("TEXT.BAT", oldForm);
+    const auto child = [&] {
+      const rlimit low{40, 40};
+      ::setrlimit(RLIMIT_FSIZE, &low);
+      int error = 0;
+      try {
+        EditFile(h.pc(), "A_LONGER_NAME.TXT", "C:\\SOME\\FOLDER");
+      } catch (const platform::RuntimeError& e) {
+        error = e.number();
+      }
+      std::_Exit(error == platform::err::kDiskFull && h.ReadFile("TEXT.BAT") == oldForm && temporaries(h).empty() ? 0
+                                                                                                             : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -1,11 +1,18 @@
 // lumavex's start-up: drive C's folder and "C:\TEXT.BAT" in its resting form, made when
-// they are missing and left alone when they are there.
+// they are missing (an empty batch file counts as missing) and left alone when they are
+// there; the resting form whole or not at all, and temporaries of ended writers removed.
 #include "platform/shell/batch_start.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "support/batch_files.h"
@@ -64,6 +71,56 @@ TEST(BatchStart, SaysWhyThereIsNoBatchFile) {
     EXPECT_TRUE(start.problem.starts_with(c.problemStart)) << start.problem;
     EXPECT_EQ(start.hostPath, "");
   }
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".TEXT.BAT.")) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// An empty batch file (a writer killed before its first byte) would end the loop before it
+// began: it gets the resting form. A temporary whose writer has ended goes; a running
+// writer's stays.
+TEST(BatchStart, TakesAnEmptyBatchFileAsMissingAndRemovesLeftovers) {
+  TempFolder folder;
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string leftover = ".TEXT.BAT.lumavex-" + std::to_string(ended) + "-0";
+  const std::string running = ".TEXT.BAT.lumavex-" + std::to_string(::getpid()) + "-7";
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "whole");
+    folder.WriteFile("c/TEXT.BAT", empty ? "" : "@ECHO OFF\r\n");
+    folder.WriteFile("c/" + leftover, "@ECHO");
+    folder.WriteFile("c/" + running, "");
+    const platform::DosSettings settings = DriveC(folder.Host("c"));
+    platform::Dos dos(settings);
+    const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
+    EXPECT_EQ(start.problem, "");
+    EXPECT_EQ(folder.ReadFile("c/TEXT.BAT"), empty ? std::string(platform::kRestingTextBat) : "@ECHO OFF\r\n");
+    EXPECT_EQ(Temporaries(folder.Host("c")), std::vector<std::string>{running});
+  }
+}
+
+// Past the file-size limit (in a child process) the resting form is not written at all:
+// no batch file rather than a part of one, and the reason said.
+TEST(BatchStart, WritesNoPartOfTheRestingForm) {
+  TempFolder folder;
+  const platform::DosSettings settings = DriveC(folder.Host("c"));
+  std::filesystem::create_directories(folder.Host("c"));
+  const auto child = [&] {
+    platform::Dos dos(settings);
+    const rlimit low{10, 10};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
+    const bool none = !std::filesystem::exists(folder.Host("c/TEXT.BAT")) && Temporaries(folder.Host("c")).empty();
+    std::_Exit(start.problem.starts_with("cannot write C:\\TEXT.BAT") && start.hostPath.empty() && none ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

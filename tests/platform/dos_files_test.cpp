@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -35,6 +37,23 @@ using platform::OpenMode;
 using testing_support::ErrorOf;
 using testing_support::HostFaults;
 using testing_support::TempDrives;
+
+// Another program makes a file (its host path ends with `ending`) right before the layer's
+// first host operation on it, after the name was looked up.
+struct MakesTheFile : platform::FaultInjector {
+  MakesTheFile(std::string pathEnding, std::string contents)
+      : ending(std::move(pathEnding)), bytes(std::move(contents)) {}
+  std::optional<int> Fault(HostOp, const std::string& hostPath) override {
+    if (!made && hostPath.ends_with(ending)) {
+      TempDrives::WriteHostFile(hostPath, bytes);
+      made = true;
+    }
+    return std::nullopt;
+  }
+  std::string ending;
+  std::string bytes;
+  bool made = false;
+};
 
 class Files : public ::testing::Test {
  protected:
@@ -116,16 +135,7 @@ TEST_F(Files, OutputWritesLinesAndNumbers) {
 // Another program creates the file after the name was looked up and before the open: the
 // output still starts from an empty file, with none of that program's bytes after its own.
 TEST_F(Files, OutputEmptiesAFileMadeWhileItOpens) {
-  struct MakesTheFile : platform::FaultInjector {
-    bool made = false;
-    std::optional<int> Fault(HostOp, const std::string& hostPath) override {
-      if (!made && hostPath.ends_with("/RACE.TXT")) {
-        TempDrives::WriteHostFile(hostPath, "another program's longer contents");
-        made = true;
-      }
-      return std::nullopt;
-    }
-  } other;
+  MakesTheFile other{"/RACE.TXT", "another program's longer contents"};
   dos.SetFaultInjector(&other);
   dos.Open("RACE.TXT", OpenMode::Output, 1);
   dos.PrintLine(1, "mine");
@@ -133,6 +143,59 @@ TEST_F(Files, OutputEmptiesAFileMadeWhileItOpens) {
   dos.SetFaultInjector(nullptr);
   ASSERT_TRUE(other.made);
   EXPECT_EQ(drives.Read('C', "RACE.TXT"), "mine\r\n");
+}
+
+// A host file that bears the host name a create would give (REPORT~1.TXT), while the folder
+// lists it under another alias, is not the file the DOS name names: the create is 58 and the
+// file stays whole. One that another program made under that very name meanwhile is opened.
+TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
+  drives.Write('C', "report number two.txt", "TWO\r\n");
+  dos.List("C:\\", "", 0);  // remembered as REPORT~1.TXT
+  drives.Write('C', "REPORT~1.TXT", "the user's own file\r\n");
+  dos.List("C:\\", "", 0);  // listed as REPORT~2.TXT
+  ASSERT_EQ(std::remove(drives.Path('C', "report number two.txt").c_str()), 0);
+  for (OpenMode mode : {OpenMode::Output, OpenMode::Binary}) {
+    EXPECT_EQ(ErrorOf([&] { dos.Open("REPORT~1.TXT", mode, 1); }), 58);
+    EXPECT_FALSE(dos.IsOpen(1));
+  }
+  EXPECT_EQ(drives.Read('C', "REPORT~1.TXT"), "the user's own file\r\n");
+  dos.Open("REPORT~2.TXT", OpenMode::Binary, 1);
+  EXPECT_EQ(dos.Get(1, 3), "the");
+  dos.Close(1);
+
+  MakesTheFile other{"/RACE.BIN", "made meanwhile"};
+  dos.SetFaultInjector(&other);
+  dos.Open("RACE.BIN", OpenMode::Binary, 1);
+  dos.SetFaultInjector(nullptr);
+  ASSERT_TRUE(other.made);
+  EXPECT_EQ(dos.Get(1, 4), "made");
+  dos.Close(1);
+}
+
+// C:\TEXT.BAT, which the command interpreter reads again before every line, changes at its
+// close alone: the old bytes until then, the new ones after, also over a file that another
+// program made under the name meanwhile. A link there stays a link to the new bytes.
+TEST_F(Files, TheBatchFileChangesWholeAtItsClose) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "replaced" : "made meanwhile");
+    if (existed) drives.Write('C', "TEXT.BAT", "old\r\n");
+    dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+    dos.PrintLine(1, "@ECHO OFF");
+    if (!existed) drives.Write('C', "TEXT.BAT", "theirs\r\n");
+    EXPECT_EQ(drives.Read('C', "TEXT.BAT"), existed ? "old\r\n" : "theirs\r\n");
+    dos.Close(1);
+    EXPECT_EQ(drives.Read('C', "TEXT.BAT"), "@ECHO OFF\r\n");
+    ::unlink(drives.Path('C', "TEXT.BAT").c_str());
+  }
+  drives.Write('C', "KEPT/batch.txt", "old\r\n");
+  ASSERT_EQ(::symlink("KEPT/batch.txt", drives.Path('C', "TEXT.BAT").c_str()), 0);
+  dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+  dos.PrintLine(1, "new");
+  dos.Close(1);
+  struct stat st;
+  ASSERT_EQ(::lstat(drives.Path('C', "TEXT.BAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(drives.Read('C', "KEPT/batch.txt"), "new\r\n");
 }
 
 TEST_F(Files, BinaryReadsAndWritesAtThePosition) {

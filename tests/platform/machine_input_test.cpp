@@ -1,5 +1,6 @@
 // The machine's input pump over the headless console: keys for InKey, mouse reports for the
-// driver, and the mouse state read through interrupt 33h taking in what has arrived.
+// driver, the mouse state read through interrupt 33h taking in what has arrived, and open
+// files settled with the host around each wait.
 #include "platform/pc/machine.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,25 @@ TEST_F(MachineInput, AnEmptyPollSleepsOnlyAfterAPollThatFoundNothing) {
     EXPECT_EQ(console.reads, readsBefore + 1);
     EXPECT_EQ(console.lastWait, step.wait);
   }
+}
+
+// While the program waits for a key another program may read or change an open file: what
+// the disk cache held is on the host by then, and a file changed meanwhile is read anew.
+TEST_F(MachineInput, FilesAreSettledWithTheHostAroundAWait) {
+  drives.Write('C', "DATA.BIN", "old text");
+  pc->dos.Open("DATA.BIN", platform::OpenMode::Binary, 1);
+  pc->dos.Put(1, "new");
+  std::string duringTheWait;
+  console.PushAction([&] {
+    duringTheWait = drives.Read('C', "DATA.BIN");
+    drives.Write('C', "DATA.BIN", "another program's text");
+  });
+  console.PushKey("a");
+  EXPECT_EQ(pc->InKey(), "a");
+  EXPECT_EQ(duringTheWait, "new text");
+  pc->dos.Seek(1, 1);
+  EXPECT_EQ(pc->dos.Get(1, 7), "another");
+  pc->dos.Close(1);
 }
 
 TEST_F(MachineInput, ShownPointerIsPresentedAtItsCell) {

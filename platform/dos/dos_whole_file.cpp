@@ -1,0 +1,142 @@
+// Files replaced whole (see dos_whole_file.h), and the Output opens of the DOS layer that
+// write one.
+#include "platform/dos/dos_whole_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+
+// ".TEXT.BAT.lumavex-PID-N": hidden, as DOS sees it, and known by its writer.
+std::string TemporaryPrefix(std::string_view name) { return "." + std::string(name) + ".lumavex-"; }
+
+// The pid in a temporary's name after its prefix, or 0 when the name is not one of ours.
+pid_t WriterOf(std::string_view rest) {
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (error != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return 0;
+  std::string_view count = rest.substr(static_cast<std::size_t>(end - rest.data()) + 1);
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return pid;
+}
+
+std::string FolderOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+}  // namespace
+
+int CreateTemporary(const std::string& target, std::string_view name, std::string& temporary) {
+  static std::atomic<unsigned> made{0};
+  const std::string prefix = FolderOf(target) + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) + "-";
+  for (;;) {
+    temporary = prefix + std::to_string(made++);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+int PutInPlace(const std::string& temporary, const std::string& target, bool replace) {
+  const char* from = temporary.c_str();
+  const char* to = target.c_str();
+  if (replace) return ::rename(from, to) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a second link cannot replace anything either.
+  if (::link(from, to) != 0) return errno;
+  ::unlink(from);
+  return 0;
+}
+
+void RemoveLeftoverTemporaries(const std::string& target, std::string_view name) {
+  const std::string folder = FolderOf(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = TemporaryPrefix(name);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (!entryName.starts_with(prefix)) continue;
+    const pid_t writer = WriterOf(entryName.substr(prefix.size()));
+    if (writer != 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + entry->d_name).c_str());
+  }
+  ::closedir(dir);
+}
+
+int WriteWholeFile(const std::string& target, std::string_view name, std::string_view bytes, bool replace) {
+  std::string temporary;
+  const int fd = CreateTemporary(target, name, temporary);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, bytes) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) error = PutInPlace(temporary, target, replace);
+  if (error != 0) ::unlink(temporary.c_str());
+  RemoveLeftoverTemporaries(target, name);
+  return error;
+}
+
+bool Dos::State::IsWholeFile(const ResolvedPath& resolved) {
+  return resolved.drive == kWholeFileDrive && resolved.dosParts.size() == 1 && resolved.dosParts.front() == kWholeFileName;
+}
+
+int Dos::State::OpenWholeFile(OpenFile& file, bool existing) const {
+  file.replaces = existing;
+  file.replaced = file.hostPath;
+  // Through a link, the file it leads to is replaced (beside itself, where a rename can put
+  // it), and the link stays.
+  struct stat st;
+  char real[PATH_MAX];
+  if (existing && ::lstat(file.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      ::realpath(file.hostPath.c_str(), real) != nullptr) {
+    file.replaced = real;
+  }
+  return CreateTemporary(file.replaced, kWholeFileName, file.temporary);
+}
+
+int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
+  const std::string temporary = std::move(file.temporary);
+  file.temporary.clear();
+  int error = PutInPlace(temporary, file.replaced, file.replaces);
+  if (error == EEXIST) {
+    // Made since the open: it is this file when the folder gives it this name, as for any
+    // create (see OpenForWriting).
+    bool named = false;
+    try {
+      const ResolvedPath again = Resolve(std::string(1, kWholeFileDrive) + ":\\" + std::string(kWholeFileName));
+      named = again.exists && again.kind == EntryKind::File && again.hostPath == file.hostPath;
+    } catch (const RuntimeError&) {
+      // A name that no longer resolves names no file.
+    }
+    error = named ? PutInPlace(temporary, file.hostPath, true) : -1;
+  }
+  if (error != 0) ::unlink(temporary.c_str());
+  RemoveLeftoverTemporaries(file.replaced, kWholeFileName);
+  if (error < 0) return err::kFileAlreadyExists;
+  return error == 0 ? 0 : ErrorFromErrno(error, HostOp::Rename);
+}
+
+}  // namespace platform
