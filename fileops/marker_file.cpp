@@ -47,8 +47,9 @@ bool MarkerFileFound(platform::Dos& dos) {
   return HasMarkerForm(bytes);
 }
 
-// Whether the file the operation placed under placedName lies under the marker's name; when
-// that cannot be told, it is taken to, so that no user's file is taken for the marker.
+// Whether what kept the marker from being made is the file the operation placed under
+// placedName; when that cannot be told, it is taken to be, so that no user's file is taken
+// for the marker.
 bool PlacedAtMarker(const platform::Dos& dos, std::string_view placedName) {
   if (placedName.empty()) return false;
   try {
@@ -63,7 +64,7 @@ bool PlacedAtMarker(const platform::Dos& dos, std::string_view placedName) {
 void WriteMarkerFile(platform::Machine& pc, int number, std::string_view placedName) {
   platform::Dos& dos = pc.dos;
   markerInMemory = true;
-  placedAtMarker = PlacedAtMarker(dos, placedName);
+  placedAtMarker = false;
   int marker = 0;
   try {
     const int free = dos.FreeFile();
@@ -83,6 +84,8 @@ void WriteMarkerFile(platform::Machine& pc, int number, std::string_view placedN
         dos.Kill(kMarkerName);
       } catch (const platform::RuntimeError&) {
       }
+    } else {
+      placedAtMarker = PlacedAtMarker(dos, placedName);
     }
   }
 }
