@@ -19,12 +19,15 @@ inline constexpr char kStarted = 's';
 inline constexpr char kJobDone = 'd';
 inline constexpr char kEndAll = 'k';
 
+// Made before the fork: the keeper allocates nothing.
 struct Setup {
   char* const* argv;  // the command's, for /bin/sh
   char* const* envp;
   int input;          // the read end of the job's pipe: the command's standard input
   int control;        // the keeper's end of the socket
-  long mostDescriptors;  // where closing the program's descriptors may stop, where the host cannot close a range
+  // Where closing the program's descriptors one by one stops, on a host that cannot close
+  // a range of them.
+  long mostDescriptors;
 };
 
 // Runs the keeper in a child just forked, with every signal blocked; never returns. Only
