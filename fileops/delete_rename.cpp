@@ -27,7 +27,7 @@ void RenameFile(platform::Machine& pc, const std::string& fileName, const std::s
   RequireViewedFile(pc.dos, fileName);
   pc.dos.Rename(fileName, newName);
   pc.dos.CloseAll();
-  WriteMarkerFile(pc, 0);
+  WriteMarkerFile(pc, 0, newName);
 }
 
 }  // namespace lumavex

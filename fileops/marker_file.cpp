@@ -15,6 +15,8 @@ namespace {
 
 // Set by the writer, cleared by the viewer's check.
 bool markerInMemory = false;
+// Set by the writer when the operation's own file lies under the marker's name.
+bool placedAtMarker = false;
 
 // The longest marker: a blank, the 19 digits a long can hold, a blank, CR LF.
 constexpr std::size_t kLongestMarker = 23;
@@ -45,11 +47,24 @@ bool MarkerFileFound(platform::Dos& dos) {
   return HasMarkerForm(bytes);
 }
 
+// Whether what kept the marker from being made is the file the operation placed under
+// placedName; when that cannot be told, it is taken to be, so that no user's file is taken
+// for the marker.
+bool PlacedAtMarker(const platform::Dos& dos, std::string_view placedName) {
+  if (placedName.empty()) return false;
+  try {
+    return dos.SameFile(placedName, kMarkerName);
+  } catch (const platform::RuntimeError&) {
+    return true;
+  }
+}
+
 }  // namespace
 
-void WriteMarkerFile(platform::Machine& pc, int number) {
+void WriteMarkerFile(platform::Machine& pc, int number, std::string_view placedName) {
   platform::Dos& dos = pc.dos;
   markerInMemory = true;
+  placedAtMarker = false;
   int marker = 0;
   try {
     const int free = dos.FreeFile();
@@ -69,13 +84,15 @@ void WriteMarkerFile(platform::Machine& pc, int number) {
         dos.Kill(kMarkerName);
       } catch (const platform::RuntimeError&) {
       }
+    } else {
+      placedAtMarker = PlacedAtMarker(dos, placedName);
     }
   }
 }
 
 bool TakeMarker(platform::Machine& pc) {
   const bool left = std::exchange(markerInMemory, false);
-  if (!MarkerFileFound(pc.dos)) return left;
+  if (std::exchange(placedAtMarker, false) || !MarkerFileFound(pc.dos)) return left;
   try {
     pc.dos.Kill(kMarkerName);
   } catch (const platform::RuntimeError& error) {

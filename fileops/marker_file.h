@@ -6,6 +6,8 @@
 // deleted.
 #pragma once
 
+#include <string_view>
+
 #include "platform/pc/machine.h"
 
 namespace lumavex {
@@ -15,8 +17,10 @@ inline constexpr char kMarkerName[] = "tempor.ind";
 // The last step of delete, rename and move: creates the marker with the number as its line
 // and closes every open file. The marker is kept in memory as well, so that where the file
 // cannot be made (a file or folder of that name is there, the disk is full) the finished
-// operation still ends the viewer; this step therefore raises nothing.
-void WriteMarkerFile(platform::Machine& pc, int number);
+// operation still ends the viewer; this step therefore raises nothing. `placedName` is the
+// name a rename gave the viewed file: where it is the marker's own name, the file there is
+// the user's, whatever it holds, and the check that follows leaves it alone.
+void WriteMarkerFile(platform::Machine& pc, int number, std::string_view placedName = {});
 
 // The viewer's check when the menu returns: whether a marker was left, in memory or as a
 // file in the marker's form (a leftover of an interrupted run counts); a marker file is

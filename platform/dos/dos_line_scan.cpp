@@ -53,10 +53,24 @@ class SerialInjector : public FaultInjector {
   std::mutex mutex_;
 };
 
+// The first byte at or after `from` that is none of CR, LF and NUL (a text byte or a byte
+// 26), or the end. A head is nearly always a line end or two, so one block is read first.
+std::int64_t FirstPlain(LineReader& reader, std::int64_t from, const std::atomic<bool>* abandon) {
+  constexpr std::int64_t kHeadLook = 4096;
+  reader.ReadRange(from, from + kHeadLook, abandon);
+  const std::int64_t plain = reader.SkipToPlain();
+  if (plain < from + kHeadLook) return plain;
+  reader.ReadRange(plain, INT64_MAX, abandon);
+  return reader.SkipToPlain();
+}
+
 struct Range {
   std::int64_t begin = 0;
   std::int64_t end = 0;
   std::atomic<bool> abandon{false};  // the join needs nothing from it any more
+  // Where the range after it begins to read, inside a line; -1 until the range has found
+  // it in its look at the next range's head. Under the scan's mutex.
+  std::int64_t nextBegins = -1;
   bool done = false;
   std::vector<std::int64_t> starts;
   std::int64_t stop = 0;     // where its reading stopped
@@ -104,13 +118,16 @@ class Scan {
       }
       Range& range = ranges_[i];
       try {
-        ScanRange(reader, range, i == 0);
+        ScanRange(reader, i);
       } catch (const RuntimeError& error) {
         range.error = error;
       } catch (const std::bad_alloc&) {
         range.error = RuntimeError(err::kOutOfMemory);
       }
       const std::lock_guard lock(mutex_);
+      // A range that failed before it found the next one's beginning: the join stops at its
+      // error, and the next range must not wait for ever.
+      if (range.nextBegins < 0) Agree(i, range.end);
       range.done = true;
       Advance();
     }
@@ -142,37 +159,50 @@ class Scan {
   }
 
  private:
-  void ScanRange(LineReader& reader, Range& range, bool first) {
+  // A range's reading begins where the range before it has said (the first range at the
+  // scan's start), and ends where it says the next one begins: the next range's head is
+  // looked at by this range alone, so the two agree on the byte where one hands over to the
+  // other whatever another program writes meanwhile, and their starts never overlap.
+  void ScanRange(LineReader& reader, std::size_t index) {
+    Range& range = ranges_[index];
     // The scan goes on through the head of the range after it, up to and with that range's
     // first byte that is none of CR, LF, NUL or 26 (or a byte 26 there, which ends the text);
     // the last range reads to the file's end. Where that read fails, the range's own bytes
     // are scanned all the same and the failure kept for the join, which raises it only if
     // the text goes on past them.
     std::int64_t limit = INT64_MAX;
+    std::int64_t handOver = range.end;
     std::optional<RuntimeError> failedAhead;
     if (range.end < size_) {
       try {
-        reader.ReadRange(range.end, INT64_MAX, &range.abandon);
-        limit = reader.SkipToPlain() + 1;
+        handOver = FirstPlain(reader, range.end, &range.abandon);
+        limit = handOver + 1;
       } catch (const RuntimeError& error) {
         failedAhead = error;
         limit = range.end;
       }
     }
-    reader.ReadRange(range.begin, limit, &range.abandon);
+    const std::int64_t begin = index == 0 ? range.begin : AgreedBegin(index);
+    {
+      // Never before this range's own beginning: a range left wholly to the one before it
+      // passes that one's hand-over on.
+      const std::lock_guard lock(mutex_);
+      Agree(index, std::max(begin, handOver));
+    }
     range.stop = range.begin;
     range.error = failedAhead;
-    if (first && insideLine_) {
+    // A range whose bytes are all head is read by the scan before it.
+    if (index != 0 && begin >= range.end) return;
+    reader.ReadRange(begin, limit, &range.abandon);
+    if (index == 0 && insideLine_) {
       if (reader.AtEnd()) {
         range.stop = reader.Offset();
         range.textEnded = true;
         return;
       }
       reader.FinishLine();
-    } else if (!first) {
-      // A range made only of its head is read by the scan before it.
-      const std::int64_t plain = reader.SkipToPlain();
-      if (reader.AtEnd() || plain >= range.end) return;
+    } else if (index != 0) {
+      if (reader.AtEnd()) return;  // a byte 26 that the range before has read
       reader.FinishLine();
     }
     constexpr std::size_t kPiece = 4096;
@@ -190,6 +220,20 @@ class Scan {
     }
     range.stop = reader.Offset();
     range.textEnded = range.stop < limit;
+  }
+
+  // Where range `index` begins, once the range before it has said. That range was handed
+  // out earlier and says it before it reads its own bytes, so the wait is short.
+  std::int64_t AgreedBegin(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    agreed_.wait(lock, [&] { return ranges_[index - 1].nextBegins >= 0; });
+    return ranges_[index - 1].nextBegins;
+  }
+
+  // Under the mutex.
+  void Agree(std::size_t index, std::int64_t nextBegins) {
+    ranges_[index].nextBegins = nextBegins;
+    agreed_.notify_all();
   }
 
   // Joins the ranges done in file order; once the text has ended, a read failed or the
@@ -216,6 +260,7 @@ class Scan {
   std::vector<Range> ranges_;
   std::mutex mutex_;
   std::condition_variable joinedAll_;
+  std::condition_variable agreed_;  // a range has said where the next one begins
   std::size_t next_ = 0;    // the next range to hand out
   std::size_t stopAt_ = 0;  // no range from here on is needed
   std::size_t joined_ = 0;
@@ -277,8 +322,7 @@ int ReadLineStarts(LineReader& reader, int fd, const std::string& hostPath, Faul
   std::optional<RuntimeError> failedAhead;
   if (large) {
     try {
-      reader.ReadRange(from + kAlone, INT64_MAX, nullptr);
-      limit = reader.SkipToPlain() + 1;
+      limit = FirstPlain(reader, from + kAlone, nullptr) + 1;
     } catch (const RuntimeError& error) {
       failedAhead = error;
       limit = from + kAlone;

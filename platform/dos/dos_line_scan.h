@@ -11,10 +11,13 @@
 // after it in the text, NULs count for nothing), so a range cannot be read from its first
 // byte without knowing what came before. After a byte that is none of CR, LF, NUL and 26,
 // though, the reading is inside a line whose last text byte was no LF, whatever came before.
-// So a range is scanned from just after its first such byte (its head left out), and on past
-// its own end through the head of the range after it, up to and with that range's first such
-// byte: the head is read with the state the range before it ends in, and together the ranges
-// give every line start once. The first byte 26 in file order ends the text.
+// So a range is scanned from its first such byte (its head left out), and on past its own
+// end through the head of the range after it, up to and with that range's first such byte:
+// the head is read with the state the range before it ends in, and together the ranges give
+// every line start once. Each head is looked at once, by the range before it, which tells
+// the next range where to begin: the two hand over at one byte, so the starts rise strictly
+// even when another program rewrites the file during the scan. The first byte 26 in file
+// order ends the text.
 #pragma once
 
 #include <cstddef>

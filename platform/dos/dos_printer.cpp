@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_print_keeper.h"
 
 extern char** environ;
 
@@ -32,52 +33,93 @@ bool InjectedFault(FaultInjector* injector, const std::string& setting, int& err
 
 using Clock = std::chrono::steady_clock;
 
+// How long the keeper may take to end a job's processes: their grace after SIGTERM, and a
+// moment for those killed then.
+constexpr std::chrono::seconds kKeeperEnds{5};
+
 // The milliseconds left until a deadline, for poll.
 int Remaining(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-// Starts the command with its standard input on a pipe; its output goes nowhere, since the
-// screen belongs to the program. It leads a process group of its own, so a pipeline it
-// starts can be ended with it, and a key's signal at the terminal is not its business. The
-// write end, which never blocks, or -1.
-int StartCommand(const std::string& command, pid_t& pid) {
+// Waits until the process has ended, at most until the deadline, without reaping it; true
+// when it has ended. (A host without process descriptors waits as long as it takes.)
+bool EndsBy(pid_t pid, Clock::time_point deadline) {
+  // Through syscall: glibc 2.36's declaration of pidfd_open lacks C linkage for C++.
+  const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  pollfd ended{handle, POLLIN, 0};
+  int polled;
+  do {
+    polled = ::poll(&ended, 1, Remaining(deadline));
+  } while (polled < 0 && errno == EINTR);
+  ::close(handle);
+  return polled > 0;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Starts the command's keeper (see dos_print_keeper.h) and under it the command, with its
+// standard input on a pipe; its output goes nowhere, since the screen belongs to the
+// program. The write end, which never blocks, or -1; `keeper` and `control` are the
+// keeper's pid and the program's end of its socket.
+int StartCommand(const std::string& command, pid_t& keeper, int& control) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  int sockets[2];
   const int flags = ::fcntl(ends[1], F_GETFL);
-  if (flags < 0 || ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK) != 0) {
+  if (flags < 0 || ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    const int error = errno;
     ::close(ends[0]);
     ::close(ends[1]);
+    errno = error;
     return -1;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, pipeSignal;
-  sigemptyset(&none);
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  const int failed = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const print_keeper::Setup setup{const_cast<char* const*>(argv), environ, ends[0], sockets[1], ::sysconf(_SC_OPEN_MAX)};
+  // The child starts with every signal blocked, so no handler of the program's runs in it.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) print_keeper::Run(setup);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(ends[0]);
-  if (failed != 0) {
+  ::close(sockets[1]);
+  char word = 0;
+  ssize_t got = -1;
+  if (pid > 0) {
+    do {
+      got = ::read(sockets[0], &word, 1);
+    } while (got < 0 && errno == EINTR);
+  }
+  if (got != 1 || word != print_keeper::kStarted) {
+    if (pid > 0) Reap(pid);
+    ::close(sockets[0]);
     ::close(ends[1]);
-    errno = failed;
+    errno = pid < 0 ? forkError : ECHILD;
     return -1;
   }
+  keeper = pid;
+  control = sockets[0];
   return ends[1];
 }
+
+// A word to the keeper; one that has gone needs none.
+void Tell(int control, char word) { (void)::send(control, &word, 1, MSG_NOSIGNAL); }
 
 // A write with SIGPIPE held back, so a command that went away is an EPIPE and not the end
 // of the program. The descriptor never blocks: a printer that takes nothing for the timeout
@@ -123,33 +165,6 @@ int WriteAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout) 
   return error;
 }
 
-// Waits until the process has ended, at most until the deadline, without reaping it; true
-// when it has ended. (A host without process descriptors waits as long as it takes.)
-bool EndsBy(pid_t pid, Clock::time_point deadline) {
-  // Through syscall: glibc 2.36's declaration of pidfd_open lacks C linkage for C++.
-  const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (handle < 0) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    return true;
-  }
-  pollfd ended{handle, POLLIN, 0};
-  int polled;
-  do {
-    polled = ::poll(&ended, 1, Remaining(deadline));
-  } while (polled < 0 && errno == EINTR);
-  ::close(handle);
-  return polled > 0;
-}
-
-int Reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 }  // namespace
 
 std::unique_ptr<Printer> Printer::Open(const std::string& setting, std::chrono::milliseconds timeout,
@@ -157,9 +172,10 @@ std::unique_ptr<Printer> Printer::Open(const std::string& setting, std::chrono::
   int error = 0;
   if (setting.empty() || InjectedFault(injector, setting, error)) Raise(err::kDeviceTimeout);
   pid_t pid = 0;
+  int control = -1;
   int fd;
   if (setting.front() == '|') {
-    fd = StartCommand(setting.substr(1), pid);
+    fd = StartCommand(setting.substr(1), pid, control);
   } else {
     // Never waiting: a pipe or device that nobody takes from is a printer that is not
     // ready, at the open and at every write (a host file takes its bytes all the same).
@@ -167,7 +183,7 @@ std::unique_ptr<Printer> Printer::Open(const std::string& setting, std::chrono::
   }
   // Out of descriptors is the program's own limit, not a printer that is not ready.
   if (fd < 0) Raise(errno == EMFILE || errno == ENFILE ? err::kTooManyFiles : err::kDeviceTimeout);
-  return std::unique_ptr<Printer>(new Printer(setting, fd, pid, timeout));
+  return std::unique_ptr<Printer>(new Printer(setting, fd, pid, control, timeout));
 }
 
 void Printer::Write(std::string_view bytes, FaultInjector* injector) {
@@ -184,11 +200,13 @@ void Printer::Close() {
   ::close(fd_);
   fd_ = -1;
   if (command_ == 0) return;
+  Tell(control_, print_keeper::kJobDone);
   if (!EndsBy(command_, Clock::now() + timeout_)) {
     Abandon();
     Raise(err::kDeviceTimeout);
   }
   const int status = Reap(std::exchange(command_, 0));
+  ::close(std::exchange(control_, -1));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Raise(err::kDeviceFault);
 }
 
@@ -196,11 +214,12 @@ void Printer::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (command_ == 0) return;
-  // The group is signalled before its leader is reaped, while its number cannot be reused.
-  ::kill(-command_, SIGTERM);
-  EndsBy(command_, Clock::now() + std::chrono::seconds(1));
-  ::kill(-command_, SIGKILL);  // whatever did not end by then
+  // The keeper ends the command and all it started; one that cannot (a process that does
+  // not die) is given up, with whatever it keeps.
+  Tell(control_, print_keeper::kEndAll);
+  if (!EndsBy(command_, Clock::now() + kKeeperEnds)) ::kill(command_, SIGKILL);
   Reap(std::exchange(command_, 0));
+  ::close(std::exchange(control_, -1));
 }
 
 Printer::~Printer() {

@@ -3,7 +3,8 @@
 // Every write goes to the host at once, as DOS writes a device unbuffered. A printer is not
 // ready when it takes no byte for the timeout, or when its command has not ended the timeout
 // after the device was closed: Device timeout, and the command and everything it started
-// (its process group) are ended then, so no print job can hold the program.
+// (also what left its process group) are ended then by the command's keeper process, so no
+// print job can hold the program.
 #pragma once
 
 #include <sys/types.h>
@@ -38,14 +39,16 @@ class Printer {
   std::int64_t written() const { return written_; }
 
  private:
-  Printer(std::string setting, int fd, pid_t command, std::chrono::milliseconds timeout)
-      : setting_(std::move(setting)), fd_(fd), command_(command), timeout_(timeout) {}
-  // The job is given up: the device closed, the command's process group ended and reaped.
+  Printer(std::string setting, int fd, pid_t command, int control, std::chrono::milliseconds timeout)
+      : setting_(std::move(setting)), fd_(fd), command_(command), control_(control), timeout_(timeout) {}
+  // The job is given up: the device closed, the command and all it started ended, the
+  // keeper reaped.
   void Abandon();
 
   std::string setting_;
   int fd_;
-  pid_t command_;  // 0 for a file; the leader of its own process group
+  pid_t command_;  // 0 for a file; else the command's keeper
+  int control_;    // the program's end of the keeper's socket, or -1
   std::chrono::milliseconds timeout_;
   std::int64_t written_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/marker_file.h"
 #include "support/error_of.h"
 #include "support/file_op_drives.h"
 #include "support/test_machine.h"
@@ -108,6 +109,39 @@ TEST(RenameFile, RenamesAsTypedOrFailsWithoutAMarker) {
       EXPECT_FALSE(drives.Exists(kMarker));
     }
     EXPECT_TRUE(drives.Names("D:").empty());
+  }
+}
+
+// A file renamed to the marker's name is the user's, whatever it holds: the viewer's check
+// that follows ends the viewer and leaves it alone. A leftover marker beside a file renamed
+// elsewhere is still taken.
+TEST(RenameFile, AFileRenamedToTheMarkersNameIsNotTakenForTheMarker) {
+  struct Case {
+    const char* newName;
+    bool leftover;       // a marker from an interrupted run lies there before the rename
+    bool markerRemains;  // TEMPOR.IND after the viewer's check
+  };
+  const Case cases[] = {
+      {"tempor.ind", false, true},
+      {".\\TEMPOR.IND", false, true},
+      {"C:\\Tempor.Ind", false, true},
+      {"new.txt", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName);
+    TestMachine drives(kDrives);
+    drives.WriteFile("README.TXT", " 7 \r\n");
+    if (c.leftover) drives.WriteFile(kMarker, " 0 \r\n");
+    drives.pc().dos.Open("README.TXT", OpenMode::Input, 1);
+
+    lumavex::RenameFile(drives.pc(), "README.TXT", c.newName);
+
+    EXPECT_TRUE(lumavex::TakeMarker(drives.pc()));
+    EXPECT_EQ(drives.Exists(kMarker), c.markerRemains);
+    if (c.markerRemains) {
+      EXPECT_EQ(drives.ReadFile(kMarker), " 7 \r\n");
+    }
+    EXPECT_FALSE(drives.Exists("README.TXT"));
   }
 }
 

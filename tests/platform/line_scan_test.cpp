@@ -365,6 +365,53 @@ TEST_F(SharedScan, AFileCutShortWhileScannedEndsWhereTheReadsFindItsEnd) {
   }
 }
 
+// Another program rewriting the file in place while it is scanned: before every read, the
+// file is given the next of its versions, texts of one size whose line ends lie elsewhere.
+class RewriteAtEveryRead : public platform::FaultInjector {
+ public:
+  RewriteAtEveryRead(const std::string& path, std::vector<std::string> versions)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)), versions_(std::move(versions)) {}
+  ~RewriteAtEveryRead() override { ::close(fd_); }
+  std::optional<int> Fault(platform::HostOp, const std::string&) override {
+    const std::string& bytes = versions_[++reads_ % versions_.size()];
+    EXPECT_EQ(::pwrite(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    return std::nullopt;
+  }
+
+ private:
+  int fd_;
+  std::vector<std::string> versions_;
+  std::size_t reads_ = 0;
+};
+
+// Whatever the file holds from one read to the next, the ranges hand over at one byte, so
+// the starts rise strictly, lie in the file and come before where the reading stops.
+TEST_F(SharedScan, StartsRiseStrictlyWhileAnotherProgramRewritesTheFile) {
+  std::mt19937 rng(31);
+  const std::vector<platform::ScanPlan> plans = {{1, 16, 64}, {4, 7, 64}, {3, 64, 1024}, {8, 512, 4096}};
+  for (const platform::ScanPlan& plan : plans) {
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE("threads " + std::to_string(plan.threads) + ", ranges " + std::to_string(plan.firstRange) +
+                   " to " + std::to_string(plan.largestRange) + ", round " + std::to_string(round));
+      std::vector<std::string> versions;
+      for (int v = 0; v < 3; ++v) {
+        std::string bytes = RandomText(rng, 40000, 20);
+        std::replace(bytes.begin(), bytes.end(), '\x1a', 'z');
+        versions.push_back(std::move(bytes));
+      }
+      Write(versions[0]);
+      RewriteAtEveryRead rewrite(path, versions);
+      const platform::LineStartScan got = Scan(1'000'000, plan, &rewrite);
+      ASSERT_FALSE(got.error);
+      ASSERT_FALSE(got.starts.empty());
+      ASSERT_EQ(std::adjacent_find(got.starts.begin(), got.starts.end(), std::greater_equal<>()), got.starts.end());
+      EXPECT_EQ(got.starts.front(), 0);
+      EXPECT_LE(got.starts.back(), got.end);
+      EXPECT_LE(got.end, size);
+    }
+  }
+}
+
 TEST_F(LineScan, ALargeFileScannedByThreadsReadsOnAsTheSequentialScanWould) {
   std::mt19937 rng(29);
   std::string bytes = RandomText(rng, 12'000'000, 1);

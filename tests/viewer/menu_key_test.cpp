@@ -112,6 +112,15 @@ TEST(MenuKeyMarker, WhatIsNotAMarkerIsLeftAloneAndAFinishedOperationStillEndsThe
          EXPECT_EQ(h.ReadFile("TEMPOR.IND"), doc);
          EXPECT_FALSE(h.Exists("DOC.TXT"));
        }},
+      {"the viewed file, holding a marker's line, renamed to tempor.ind",
+       [](TestMachine& h, auto&) { h.WriteFile("DOC.TXT", " 7 \r\n"); },
+       {platform::keys::kUp, platform::keys::kUp, platform::keys::kEnter, "t", "e", "m", "p", "o", "r", ".",
+        "i", "n", "d", platform::keys::kEnter},
+       true,
+       [&](const TestMachine& h) {
+         EXPECT_EQ(h.ReadFile("TEMPOR.IND"), " 7 \r\n");
+         EXPECT_FALSE(h.Exists("DOC.TXT"));
+       }},
       {"a folder named TEMPOR.IND, then Delete",
        [](TestMachine& h, auto&) {
          std::filesystem::create_directory(h.DriveFolder('C') / "TEMPOR.IND");
