@@ -199,9 +199,9 @@ CommandRunner::Outcome HostCommandRunner::Start(const HostCommand& command) {
   const ChildResult result = RunChild(command, signals);
   // A command that a signal ended had no chance to put the terminal back; the next line
   // must not be read (or the next command started, or the caller's shell prompt shown) in
-  // whatever modes it left.
-  const bool killed = result.end == ChildEnd::Interrupted || result.end == ChildEnd::Killed;
-  if (killed || signals.received() != 0) terminal_.Reset();
+  // whatever modes it left. One that ended by itself put it back, and is left as it is: the
+  // reset's leaving of the alternate screen would move the cursor to where it stood before.
+  if (result.end == ChildEnd::Interrupted || result.end == ChildEnd::Killed) terminal_.Reset();
   if (signals.received() != 0) signals.EndByReceived();
   switch (result.end) {
     case ChildEnd::NotStarted:

@@ -56,7 +56,7 @@ ChildResult RunChild(const HostCommand& command, PassedSignals& signals);
 class HostCommandRunner : public CommandRunner {
  public:
   // DOS errors about edit's argument are printed to `out`. The terminal is reset after a
-  // command that a signal ended, and before lumavex ends by a signal sent to it.
+  // command that a signal ended, also before lumavex ends by a signal sent to it.
   HostCommandRunner(Dos& dos, HostCommands host, std::ostream& out, CommandTerminal& terminal)
       : dos_(dos), host_(std::move(host)), out_(out), terminal_(terminal) {}
 

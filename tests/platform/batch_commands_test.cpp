@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -148,6 +150,32 @@ TEST(BatchCommands, SignalsSentToTheInterpreterGoOnToTheCommand) {
       EXPECT_LT(took, platform::kCommandEndGrace);
     }
   }
+}
+
+// The whole of a signal sent to the interpreter, in a child that it ends: the command gets
+// it, the terminal is reset when the command died of it (not when it ended by itself, having
+// put the terminal back), and the interpreter ends by the same signal.
+TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
+  struct ReportedTerminal : platform::CommandTerminal {
+    void Reset() override { std::fputs("terminal reset\n", stderr); }
+    bool TakesKeys() override { return false; }
+    void WaitForKey() override {}
+  };
+  TempFolder folder;
+  folder.WriteFile("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);
+  folder.WriteFile("bin/exits", "#!/bin/sh\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nsleep 30 &\nwait\n", true);
+  platform::Dos dos(platform::DosSettings{});
+  const auto run = [&](const char* command) {
+    std::ostringstream out;
+    ReportedTerminal terminal;
+    platform::HostCommandRunner runner(dos, HostCommands{"", folder.Host("bin"), folder.Host("bin/") + command, ""},
+                                       out, terminal);
+    runner.Run("edit", "");
+    std::fputs("the interpreter went on\n", stderr);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run("dies"), ::testing::KilledBySignal(SIGHUP), "^terminal reset\n$");
+  EXPECT_EXIT(run("exits"), ::testing::KilledBySignal(SIGTERM), "^$");
 }
 
 // The DOS layer catches SIGXFSZ (a write past the file-size limit is Disk full), but what it
