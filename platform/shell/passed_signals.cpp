@@ -41,17 +41,25 @@ PassedSignals::PassedSignals() {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt_);
   ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+  // An ignored SIGCHLD, inherited from whatever started lumavex, would have the kernel reap
+  // the command and lose how it ended.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(SIGCHLD, &standard, &oldChild_);
 }
 
 PassedSignals::~PassedSignals() {
   ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
   ::sigaction(SIGINT, &oldInt_, nullptr);
   ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  ::sigaction(SIGCHLD, &oldChild_, nullptr);
 }
 
 void PassedSignals::RestoreInChild() const {
   ::sigaction(SIGINT, &oldInt_, nullptr);
   ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  ::sigaction(SIGCHLD, &oldChild_, nullptr);
   ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
 }
 

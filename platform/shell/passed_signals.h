@@ -39,6 +39,7 @@ class PassedSignals {
   sigset_t oldMask_{};
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
+  struct sigaction oldChild_ {};
   int received_ = 0;
 };
 

@@ -102,6 +102,12 @@ TEST(BatchCommands, HowAChildEnded) {
   sigemptyset(&mine.sa_mask);
   struct sigaction before {};
   ASSERT_EQ(::sigaction(SIGINT, &mine, &before), 0);
+  // Started by something that ignores SIGCHLD, the interpreter still learns how a child ended.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction childBefore {};
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &childBefore), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
@@ -114,8 +120,11 @@ TEST(BatchCommands, HowAChildEnded) {
     struct sigaction after {};
     ::sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, mine.sa_handler) << "the interpreter's own SIGINT action is back";
+    ::sigaction(SIGCHLD, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
   }
   ::sigaction(SIGINT, &before, nullptr);
+  ::sigaction(SIGCHLD, &childBefore, nullptr);
 }
 
 // What is sent to the interpreter while a command runs goes on to the command; the first
