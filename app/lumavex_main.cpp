@@ -4,15 +4,18 @@
 
 #include "app/command_line.h"
 #include "platform/shell/batch_start.h"
+#include "platform/terminal/terminal_pause.h"
 #include "platform/terminal/terminal_reset.h"
 
 namespace {
 
-// The interpreter's terminal, reset through the terminal layer. Made at start, so that it
-// holds the modes lumavex found.
-class ResetTerminal : public platform::CommandTerminal {
+// The interpreter's terminal, reset and waited on through the terminal layer. Made at start,
+// so that it holds the modes lumavex found.
+class InterpreterTerminal : public platform::CommandTerminal {
  public:
   void Reset() override { reset_.Reset(); }
+  bool TakesKeys() override { return platform::CanPause(); }
+  void WaitForKey() override { platform::WaitForKey(); }
 
  private:
   platform::TerminalReset reset_;
@@ -23,6 +26,6 @@ class ResetTerminal : public platform::CommandTerminal {
 int main(int argc, char** argv) {
   if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Interpreter, argc, argv)) return *answered;
   if (const std::optional<int> refused = app::RefuseSettings(app::Executable::Interpreter)) return *refused;
-  ResetTerminal terminal;
+  InterpreterTerminal terminal;
   return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal);
 }

@@ -32,7 +32,8 @@ class StringReader : public platform::BatchReader {
   int reads_ = 0;
 };
 
-// Answers each command from the next byte of its script: done, not found or interrupted.
+// Answers each command from the next byte of its script: done, not found, interrupted or
+// killed.
 class ScriptedRunner : public platform::CommandRunner {
  public:
   explicit ScriptedRunner(std::string_view script) : script_(script) {}
@@ -41,7 +42,8 @@ class ScriptedRunner : public platform::CommandRunner {
     Check(!name.empty());
     Check((name + arguments).find_first_of(std::string_view("\n\x1a", 2)) == std::string::npos);
     const unsigned char pick = next_ < script_.size() ? static_cast<unsigned char>(script_[next_++]) : 0;
-    return pick % 3 == 0 ? Outcome::Done : pick % 3 == 1 ? Outcome::NotFound : Outcome::Interrupted;
+    constexpr Outcome kOutcomes[] = {Outcome::Done, Outcome::NotFound, Outcome::Interrupted, Outcome::Killed};
+    return kOutcomes[pick % std::size(kOutcomes)];
   }
 
  private:

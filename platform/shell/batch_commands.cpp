@@ -23,6 +23,8 @@ namespace platform {
 
 namespace {
 constexpr std::string_view kBlanks = " \t";
+// The status of an edit that found no editor: a shell's for a command it cannot find.
+constexpr int kNoEditorStatus = 127;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -110,25 +112,18 @@ std::optional<HostCommand> ProgramCommand(const HostCommands& host) {
   return std::nullopt;
 }
 
-ChildResult RunChild(const HostCommand& command) {
+ChildResult RunChild(const HostCommand& command, PassedSignals& signals) {
   std::vector<char*> argv;
   for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return {};
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInt {}, oldQuit {};
-  ::sigaction(SIGINT, &ignore, &oldInt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
   std::fflush(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    signals.RestoreInChild();
     ::close(report[0]);
     ::execv(command.program.c_str(), argv.data());
     const int failure = errno;
@@ -143,9 +138,7 @@ ChildResult RunChild(const HostCommand& command) {
     do {
       got = ::read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = signals.Wait(pid);
     if (got == static_cast<ssize_t>(sizeof failure)) {
       result.end = ChildEnd::NotStarted;
     } else if (WIFSIGNALED(status)) {
@@ -157,8 +150,6 @@ ChildResult RunChild(const HostCommand& command) {
     }
   }
   ::close(report[0]);
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
   return result;
 }
 
@@ -180,7 +171,18 @@ CommandRunner::Outcome HostCommandRunner::RunProgram(const std::string& argument
 // resolves to (a file that does not exist yet as the path it would be made at).
 CommandRunner::Outcome HostCommandRunner::RunEditor(const std::string& arguments) {
   std::optional<HostCommand> command = EditorCommand(host_);
-  if (!command) return Outcome::NotFound;
+  if (!command) {
+    // Said where it can be read: the batch file goes on to start the program over it, so
+    // at a terminal the message waits for a key first.
+    out_ << "No editor found: set VISUAL or EDITOR\n";
+    if (terminal_.TakesKeys()) {
+      out_ << "Press any key to continue . . ." << std::flush;
+      terminal_.WaitForKey();
+      out_ << '\n';
+    }
+    lastStatus_ = kNoEditorStatus;
+    return Outcome::Done;
+  }
   for (const std::string& file : Words(arguments)) {
     try {
       command->argv.push_back(dos_.HostPath(file));
@@ -193,7 +195,14 @@ CommandRunner::Outcome HostCommandRunner::RunEditor(const std::string& arguments
 }
 
 CommandRunner::Outcome HostCommandRunner::Start(const HostCommand& command) {
-  const ChildResult result = RunChild(command);
+  PassedSignals signals;
+  const ChildResult result = RunChild(command, signals);
+  // A command that a signal ended had no chance to put the terminal back; the next line
+  // must not be read (or the next command started, or the caller's shell prompt shown) in
+  // whatever modes it left. One that ended by itself put it back, and is left as it is: the
+  // reset's leaving of the alternate screen would move the cursor to where it stood before.
+  if (result.end == ChildEnd::Interrupted || result.end == ChildEnd::Killed) terminal_.Reset();
+  if (signals.received() != 0) signals.EndByReceived();
   switch (result.end) {
     case ChildEnd::NotStarted:
       return Outcome::NotFound;
@@ -201,12 +210,11 @@ CommandRunner::Outcome HostCommandRunner::Start(const HostCommand& command) {
       lastStatus_ = result.status;
       return Outcome::Done;
     case ChildEnd::Interrupted:
-    case ChildEnd::Killed:
-      // It had no chance to put the terminal back; the next line must not be read (or the
-      // next command started) in whatever modes it left.
-      terminal_.Reset();
       lastStatus_ = result.status;
-      return result.end == ChildEnd::Interrupted ? Outcome::Interrupted : Outcome::Done;
+      return Outcome::Interrupted;
+    case ChildEnd::Killed:
+      lastStatus_ = result.status;
+      return Outcome::Killed;
   }
   return Outcome::NotFound;
 }

@@ -1,7 +1,7 @@
 // The external commands that lumavex knows: `kctwrx09` (the program, next to lumavex or on
 // PATH) and `edit` (the host's editor on the host path of its DOS argument). Each runs as a
 // child with the terminal as it is, and the interpreter waits for it; Ctrl+C meanwhile
-// reaches only the child. Arguments go straight into the child's argv, never through a shell.
+// reaches only the child, and a signal sent to lumavex goes on to it and then ends lumavex. Arguments go straight into the child's argv, never through a shell.
 #pragma once
 
 #include <iosfwd>
@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_terminal.h"
+#include "platform/shell/passed_signals.h"
 
 namespace platform {
 
@@ -48,14 +49,14 @@ struct ChildResult {
   ChildEnd end = ChildEnd::NotStarted;
   int status = 0;
 };
-// Starts the command as a child and waits for it. SIGINT and SIGQUIT are ignored here while
-// it runs (the terminal sends them to the child too), and restored in the child.
-ChildResult RunChild(const HostCommand& command);
+// Starts the command as a child and waits for it, within the scope of `signals` (what is
+// sent to lumavex meanwhile goes on to the child; the child gets lumavex's own actions).
+ChildResult RunChild(const HostCommand& command, PassedSignals& signals);
 
 class HostCommandRunner : public CommandRunner {
  public:
   // DOS errors about edit's argument are printed to `out`. The terminal is reset after a
-  // command that a signal ended.
+  // command that a signal ended, also before lumavex ends by a signal sent to it.
   HostCommandRunner(Dos& dos, HostCommands host, std::ostream& out, CommandTerminal& terminal)
       : dos_(dos), host_(std::move(host)), out_(out), terminal_(terminal) {}
 

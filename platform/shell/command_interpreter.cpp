@@ -105,6 +105,11 @@ CommandInterpreter::Step CommandInterpreter::Execute(BatchReader& reader, const 
     case CommandRunner::Outcome::NotFound:
       out_ << "Bad command or file name\n";
       return Step::Next;
+    case CommandRunner::Outcome::Killed:
+      // A program killed in the middle of its work may have left the batch file in any
+      // state (the lines an earlier run wrote into it are still there), so none of it runs.
+      exitCode_ = runner_.LastStatus();
+      return Step::Stop;
     case CommandRunner::Outcome::Interrupted:
       exitCode_ = runner_.LastStatus();
       if (!TerminateAsked()) return Step::Next;

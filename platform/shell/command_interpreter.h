@@ -18,6 +18,7 @@ class CommandRunner {
     Done,         // the command ran (whatever its exit status)
     NotFound,     // no such command: the interpreter says "Bad command or file name"
     Interrupted,  // it was ended by Ctrl+C
+    Killed,       // it was ended by another signal: the batch file ends there
   };
   virtual ~CommandRunner() = default;
   // The current drive and directory, "C:\DOCS", for the prompt.

@@ -1,8 +1,8 @@
 // What the command interpreter needs of the terminal it shares with its commands: after a
 // command that a signal ended (a full-screen program killed in the middle of its work leaves
 // its modes on: raw input, the alternate screen, mouse reporting, a hidden cursor), the modes
-// the interpreter found and a terminal fit for the next line. The executable fills it in, so
-// the interpreter stands on no terminal code.
+// the interpreter found and a terminal fit for the next line; and a key waited for, as DOS's
+// PAUSE waits. The executable fills it in, so the interpreter stands on no terminal code.
 #pragma once
 
 namespace platform {
@@ -11,6 +11,10 @@ class CommandTerminal {
  public:
   virtual ~CommandTerminal() = default;
   virtual void Reset() = 0;
+  // Whether the interpreter's input is a terminal that a key can be waited for on.
+  virtual bool TakesKeys() = 0;
+  // One key typed at that terminal.
+  virtual void WaitForKey() = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // lumavex and the program together in a real terminal: the batch loop of C:\TEXT.BAT through
 // an Edit (a scripted editor records what it was given) and out again with Esc; Ctrl+C while
-// a command runs; the start in a folder that lies on no drive; and a batch file that is never
-// left half written (an empty one from older versions, an Edit that meets a full disk).
+// a command runs; a program killed, and lumavex itself sent a signal; edit with no editor;
+// the start in a folder that lies on no drive; and a batch file that is never left half
+// written (an empty one from older versions, an Edit that meets a full disk).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -41,22 +42,26 @@ class BatchLoop : public ::testing::Test {
   }
   fs::path Log() const { return root_ / "editor.log"; }
 
-  // A `launcher` (a program and its arguments) starts lumavex when given.
-  void Start(const fs::path& cwd, std::vector<std::string> args = {},
-             std::vector<std::pair<std::string, std::string>> extraEnv = {}, std::vector<std::string> launcher = {}) {
+  e2e::TerminalOptions Options(const fs::path& cwd, const std::vector<std::pair<std::string, std::string>>& extraEnv) {
     e2e::TerminalOptions options;
     options.cwd = cwd.string();
     options.env = {{"LUMAVEX_DRIVE_C", drive_.string()}, {"LUMAVEX_SOUND", "0"},
                    {"LUMAVEX_MOUSE", "0"},               {"XDG_DATA_HOME", root_.string()},
                    {"VISUAL", ""},                       {"EDITOR", (root_ / "editor.sh").string()}};
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
+    return options;
+  }
+  // A `launcher` (a program and its arguments) starts lumavex when given.
+  void Start(const fs::path& cwd, std::vector<std::string> args = {},
+             const std::vector<std::pair<std::string, std::string>>& extraEnv = {},
+             std::vector<std::string> launcher = {}) {
     launcher.push_back(e2e::BinaryPath("lumavex"));
     args.insert(args.begin(), launcher.begin() + 1, launcher.end());
-    term_ = std::make_unique<VTermTerminal>(launcher.front(), std::move(args), options);
+    term_ = std::make_unique<VTermTerminal>(launcher.front(), std::move(args), Options(cwd, extraEnv));
   }
 
-  // From the list at NOTES.TXT: the viewer on it, then Edit from its menu.
-  void EditNotes() {
+  // From the file list: NOTES.TXT opened and Edit chosen from its menu.
+  void ChooseEdit() {
     term_->Press(Key::Enter);
     ASSERT_TRUE(term_->WaitForText("first line of the notes")) << term_->ScreenText();
     term_->Press(Key::F1);
@@ -64,6 +69,16 @@ class BatchLoop : public ::testing::Test {
     ASSERT_TRUE(term_->WaitForQuiet());
     term_->Press(Key::Down);  // Edit
     term_->Press(Key::Enter);
+  }
+
+  // Edit chosen, and the program back at its file list after the editor ran.
+  void EditNotes() {
+    ASSERT_NO_FATAL_FAILURE(ChooseEdit());
+    ASSERT_TRUE(term_->WaitUntil([&] { return fs::exists(Log()); })) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitUntil([&] {
+      return term_->ScreenText().find("NOTES.TXT") != std::string::npos &&
+             term_->ScreenText().find("first line of the notes") == std::string::npos;
+    })) << term_->ScreenText();
   }
 
   // In this order, so that the program has ended before its folder goes.
@@ -78,15 +93,9 @@ TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting) << "written when it was missing";
 
-  ASSERT_NO_FATAL_FAILURE(EditNotes());
-
   // The program ends, the batch file runs the editor on the file's host path, then the
   // program starts again at its file list.
-  ASSERT_TRUE(term_->WaitUntil([&] { return fs::exists(Log()); })) << term_->ScreenText();
-  ASSERT_TRUE(term_->WaitUntil([&] {
-    return term_->ScreenText().find("NOTES.TXT") != std::string::npos &&
-           term_->ScreenText().find("first line of the notes") == std::string::npos;
-  })) << term_->ScreenText();
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
   EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n");
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
   EXPECT_FALSE(term_->exited());
@@ -119,12 +128,14 @@ TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
 }
 
 // A program killed in the middle of its work had no chance to restore the terminal: lumavex
-// does, before the next line, and ends with the program's status.
-TEST_F(BatchLoop, AKilledProgramLeavesASaneTerminalForTheNextLine) {
-  WriteFile(drive_ / "KILL.BAT", "@echo off\r\nkctwrx09\r\necho after the program\r\n");
-  Start(drive_ / "DOCS", {"C:\\KILL.BAT"}, {{"LUMAVEX_MOUSE", "1"}});
+// does, and ends the batch file with the program's status. Killed after an Edit, the program
+// leaves the edit line in C:\TEXT.BAT; it must not run again.
+TEST_F(BatchLoop, AProgramKilledAfterAnEditEndsTheBatchWithASaneTerminal) {
+  Start(drive_ / "DOCS", {}, {{"LUMAVEX_MOUSE", "1"}});
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  ASSERT_NO_FATAL_FAILURE(EditNotes());
   ASSERT_TRUE(term_->WaitForQuiet());
+  ASSERT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
   ASSERT_TRUE(term_->altScreen());
   ASSERT_TRUE(term_->mouseReporting());
   ASSERT_TRUE(term_->keypadTransmit());
@@ -134,14 +145,83 @@ TEST_F(BatchLoop, AKilledProgramLeavesASaneTerminalForTheNextLine) {
 
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_EQ(term_->exitCode(), 128 + SIGKILL);
+  EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
   EXPECT_FALSE(term_->altScreen());
   EXPECT_FALSE(term_->mouseReporting());
   EXPECT_FALSE(term_->keypadTransmit());
   EXPECT_TRUE(term_->cursorVisible());
   EXPECT_TRUE(term_->canonicalEcho());
-  EXPECT_TRUE(term_->WaitForText("after the program")) << term_->ScreenText();
-  const std::string& out = term_->output();
-  EXPECT_LT(out.rfind('\x18'), out.find("after the program")) << "the reset comes before the next line";
+}
+
+// SIGTERM or SIGHUP sent to lumavex alone, while the program holds the terminal: the
+// program gets it too and ends, the terminal is the shell's again, nothing of the batch
+// file runs after it, and lumavex itself ends by that signal. lumavex runs under a parent
+// that stays (as a shell does), so that its end hangs nothing up for the program.
+TEST_F(BatchLoop, ASignalSentToLumavexEndsTheProgramThenLumavexByTheSameSignal) {
+  WriteFile(drive_ / "LOOP.BAT", "@echo off\r\n:again\r\nkctwrx09\r\necho after the program\r\ngoto again\r\n");
+  const std::string parent = "system @ARGV; printf \"lumavex ended: signal %d status %d\\n\", $? & 127, $? >> 8; sleep 30";
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    term_ = std::make_unique<VTermTerminal>(
+        "/usr/bin/perl", std::vector<std::string>{"-e", parent, e2e::BinaryPath("lumavex"), "C:\\LOOP.BAT"},
+        Options(drive_ / "DOCS", {{"LUMAVEX_MOUSE", "1"}}));
+    ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitForQuiet());
+    ASSERT_TRUE(term_->altScreen());
+    const std::vector<pid_t> interpreter = VTermTerminal::ChildrenOf(term_->pid());
+    ASSERT_EQ(interpreter.size(), 1u);
+    const std::vector<pid_t> program = VTermTerminal::ChildrenOf(interpreter.front());
+    ASSERT_EQ(program.size(), 1u);
+
+    kill(interpreter.front(), signo);
+    ASSERT_TRUE(term_->WaitForText("lumavex ended: signal " + std::to_string(signo) + " status 0"))
+        << term_->ScreenText();
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(program.front()))) << "the program is gone";
+    EXPECT_FALSE(term_->altScreen());
+    EXPECT_FALSE(term_->mouseReporting());
+    EXPECT_FALSE(term_->keypadTransmit());
+    EXPECT_TRUE(term_->cursorVisible());
+    EXPECT_TRUE(term_->canonicalEcho());
+    EXPECT_EQ(term_->output().find("after the program"), std::string::npos);
+  }
+}
+
+// With no editor anywhere, edit says so and waits for a key before the batch file goes on
+// (in C:\TEXT.BAT, to start the program over the message); with its input not a terminal it
+// does not wait.
+TEST_F(BatchLoop, NoEditorIsSaidAndTheMessageWaitsForAKey) {
+  fs::create_directories(root_ / "bin");  // a PATH without nano or vi
+  WriteFile(drive_ / "NOED.BAT", "@echo off\r\nedit C:\\DOCS\\NOTES.TXT\r\necho went on\r\n");
+  const std::vector<std::pair<std::string, std::string>> noEditor = {
+      {"PATH", (root_ / "bin").string()}, {"VISUAL", ""}, {"EDITOR", ""}};
+  Start(drive_, {"C:\\NOED.BAT"}, noEditor);
+  ASSERT_TRUE(term_->WaitForText("Press any key to continue . . .")) << term_->ScreenText();
+  EXPECT_EQ(term_->RowText(1), "No editor found: set VISUAL or EDITOR");
+  ASSERT_TRUE(term_->WaitForQuiet(300ms));
+  EXPECT_FALSE(term_->exited());
+  EXPECT_EQ(term_->ScreenText().find("went on"), std::string::npos);
+  term_->Send("x");
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->RowText(2), "Press any key to continue . . .") << "the key is not echoed";
+  EXPECT_EQ(term_->RowText(3), "went on");
+  EXPECT_EQ(term_->exitCode(), 127);
+  EXPECT_TRUE(term_->canonicalEcho());
+
+  // Ended while it waits, it leaves the terminal's modes as it found them.
+  Start(drive_, {"C:\\NOED.BAT"}, noEditor);
+  ASSERT_TRUE(term_->WaitForText("Press any key to continue . . .")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Signal(SIGTERM);
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->exitSignal(), SIGTERM);
+  EXPECT_TRUE(term_->canonicalEcho());
+
+  term_ = std::make_unique<VTermTerminal>(
+      "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" 'C:\\NOED.BAT' </dev/null", e2e::BinaryPath("lumavex")},
+      Options(drive_, noEditor));
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->RowText(1), "No editor found: set VISUAL or EDITOR");
+  EXPECT_EQ(term_->RowText(2), "went on") << term_->ScreenText();
 }
 
 TEST_F(BatchLoop, CurrentDirectoryOnNoDriveIsOneClearLine) {
@@ -190,7 +270,7 @@ TEST_F(BatchLoop, AnEmptyBatchFileIsTakenAsMissing) {
 TEST_F(BatchLoop, AnEditThatMeetsAFullDiskLeavesTheBatchFileWhole) {
   Start(drive_ / "DOCS", {}, {}, {"/usr/bin/prlimit", "--fsize=40"});
   ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
-  ASSERT_NO_FATAL_FAILURE(EditNotes());
+  ASSERT_NO_FATAL_FAILURE(ChooseEdit());
   ASSERT_TRUE(term_->WaitForText("Disk full")) << term_->ScreenText();
   EXPECT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting);
   EXPECT_EQ(Temporaries(drive_), std::vector<std::string>{});

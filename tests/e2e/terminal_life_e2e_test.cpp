@@ -138,7 +138,9 @@ TEST_F(TerminalLife, UnderAShellAStopGivesThePromptBackAndFgGoesOnWithTheWholeBa
 
   kill(program, SIGTSTP);
   ASSERT_TRUE(shell.term->WaitForText("Stopped")) << shell.term->ScreenText();
-  EXPECT_TRUE(VTermTerminal::ProcessStopped(program));
+  // The shell reports the job once the interpreter has stopped; the program's own stop may
+  // come a moment later.
+  EXPECT_TRUE(shell.term->WaitUntil([&] { return VTermTerminal::ProcessStopped(program); }));
   EXPECT_TRUE(VTermTerminal::ProcessStopped(interpreter)) << "the interpreter waiting for it stops too";
   EXPECT_FALSE(shell.term->altScreen());
   EXPECT_FALSE(shell.term->mouseReporting());

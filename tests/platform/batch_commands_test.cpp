@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -64,10 +67,15 @@ TEST(BatchCommands, ProgramIsFoundBesideTheInterpreterFirst) {
   EXPECT_FALSE(platform::ProgramCommand(HostCommands{folder.Host("other"), folder.Host("other"), "", ""}));
 }
 
-// Counts the resets the interpreter asks for.
+// Counts the resets and the waits for a key the interpreter asks for.
 struct CountedTerminal : platform::CommandTerminal {
+  explicit CountedTerminal(bool typing = false) : keys(typing) {}
   void Reset() override { ++resets; }
+  bool TakesKeys() override { return keys; }
+  void WaitForKey() override { ++waits; }
+  bool keys;
   int resets = 0;
+  int waits = 0;
 };
 
 TEST(BatchCommands, HowAChildEnded) {
@@ -94,16 +102,89 @@ TEST(BatchCommands, HowAChildEnded) {
   sigemptyset(&mine.sa_mask);
   struct sigaction before {};
   ASSERT_EQ(::sigaction(SIGINT, &mine, &before), 0);
+  // Started by something that ignores SIGCHLD, the interpreter still learns how a child ended.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction childBefore {};
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &childBefore), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host(c.name), {c.name}});
-    EXPECT_EQ(result.end, c.expected);
-    EXPECT_EQ(result.status, c.status);
+    {
+      platform::PassedSignals signals;
+      const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host(c.name), {c.name}}, signals);
+      EXPECT_EQ(result.end, c.expected);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(signals.received(), 0);
+    }
     struct sigaction after {};
     ::sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, mine.sa_handler) << "the interpreter's own SIGINT action is back";
+    ::sigaction(SIGCHLD, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
   }
   ::sigaction(SIGINT, &before, nullptr);
+  ::sigaction(SIGCHLD, &childBefore, nullptr);
+}
+
+// What is sent to the interpreter while a command runs goes on to the command; the first
+// such signal is kept for the interpreter's own end. A command that ignores it is killed
+// after the grace time.
+TEST(BatchCommands, SignalsSentToTheInterpreterGoOnToTheCommand) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string script;
+    int signo;
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM", "kill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "kill -HUP $PPID\nexec sleep 30\n", SIGHUP, 128 + SIGHUP},
+      {"SIGINT sent by kill", "kill -INT $PPID\nexec sleep 30\n", SIGINT, 128 + SIGINT},
+      {"SIGTERM ignored by the command", "trap '' TERM\nkill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.WriteFile("cmd", "#!/bin/sh\n" + c.script, true);
+    const auto started = std::chrono::steady_clock::now();
+    platform::PassedSignals signals;
+    const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host("cmd"), {"cmd"}}, signals);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(signals.received(), c.signo);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (c.status == 128 + SIGKILL) {
+      EXPECT_GE(took, platform::kCommandEndGrace);
+    } else {
+      EXPECT_LT(took, platform::kCommandEndGrace);
+    }
+  }
+}
+
+// The whole of a signal sent to the interpreter, in a child that it ends: the command gets
+// it, the terminal is reset when the command died of it (not when it ended by itself, having
+// put the terminal back), and the interpreter ends by the same signal.
+TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
+  struct ReportedTerminal : platform::CommandTerminal {
+    void Reset() override { std::fputs("terminal reset\n", stderr); }
+    bool TakesKeys() override { return false; }
+    void WaitForKey() override {}
+  };
+  TempFolder folder;
+  folder.WriteFile("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);
+  folder.WriteFile("bin/exits", "#!/bin/sh\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nsleep 30 &\nwait\n", true);
+  platform::Dos dos(platform::DosSettings{});
+  const auto run = [&](const char* command) {
+    std::ostringstream out;
+    ReportedTerminal terminal;
+    platform::HostCommandRunner runner(dos, HostCommands{"", folder.Host("bin"), folder.Host("bin/") + command, ""},
+                                       out, terminal);
+    runner.Run("edit", "");
+    std::fputs("the interpreter went on\n", stderr);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run("dies"), ::testing::KilledBySignal(SIGHUP), "^terminal reset\n$");
+  EXPECT_EXIT(run("exits"), ::testing::KilledBySignal(SIGTERM), "^$");
 }
 
 // The DOS layer catches SIGXFSZ (a write past the file-size limit is Disk full), but what it
@@ -120,7 +201,11 @@ TEST(BatchCommands, ChildrenGetTheFileSizeSignalsDefault) {
   };
   const unsigned long long bit = 1ULL << (SIGXFSZ - 1);
 
-  platform::RunChild(HostCommand{"/bin/sh", {"sh", "-c", "exec cat /proc/self/status > '" + folder.Host("child") + "'"}});
+  {
+    platform::PassedSignals signals;
+    platform::RunChild(HostCommand{"/bin/sh", {"sh", "-c", "exec cat /proc/self/status > '" + folder.Host("child") + "'"}},
+                       signals);
+  }
   dos.Open("LPT1", platform::OpenMode::Output, 1);
   dos.Close(1);
   for (const char* started : {"child", "printer"}) {
@@ -173,9 +258,26 @@ TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
 
   std::ostringstream out;
   CountedTerminal terminal;
-  platform::HostCommandRunner noEditor(dos, HostCommands{"", folder.Host("empty"), "", ""}, out, terminal);
-  EXPECT_EQ(noEditor.Run("edit", "C:\\A.TXT"), CommandRunner::Outcome::NotFound);
-  EXPECT_EQ(noEditor.Run("dir", ""), CommandRunner::Outcome::NotFound);
+  platform::HostCommandRunner runner(dos, HostCommands{"", "", "", ""}, out, terminal);
+  EXPECT_EQ(runner.Run("dir", ""), CommandRunner::Outcome::NotFound);
+}
+
+// With no editor at all, edit says so; at a terminal it waits for a key before the batch
+// file goes on (to start the program over the message), elsewhere it does not wait.
+TEST(BatchCommands, EditWithoutAnEditorSaysSoAndWaitsForAKeyAtATerminal) {
+  TempFolder folder;
+  platform::Dos dos(platform::DosSettings{});
+  for (const bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "at a terminal" : "input not a terminal");
+    std::ostringstream out;
+    CountedTerminal terminal(keys);
+    platform::HostCommandRunner runner(dos, HostCommands{"", folder.Host("empty"), "noeditor", ""}, out, terminal);
+    EXPECT_EQ(runner.Run("edit", "C:\\A.TXT"), CommandRunner::Outcome::Done);
+    EXPECT_EQ(runner.LastStatus(), 127);
+    EXPECT_EQ(out.str(), keys ? "No editor found: set VISUAL or EDITOR\nPress any key to continue . . .\n"
+                              : "No editor found: set VISUAL or EDITOR\n");
+    EXPECT_EQ(terminal.waits, keys ? 1 : 0);
+  }
 }
 
 // The terminal is put back after a command that a signal ended, before anything else, and
@@ -190,7 +292,7 @@ TEST(BatchCommands, ACommandEndedByASignalHasTheTerminalReset) {
   EXPECT_EQ(runner.Run("kctwrx09", "5"), CommandRunner::Outcome::Done);
   EXPECT_EQ(runner.LastStatus(), 5);
   EXPECT_EQ(terminal.resets, 0);
-  EXPECT_EQ(runner.Run("kctwrx09", "die"), CommandRunner::Outcome::Done);
+  EXPECT_EQ(runner.Run("kctwrx09", "die"), CommandRunner::Outcome::Killed);
   EXPECT_EQ(runner.LastStatus(), 128 + SIGKILL);
   EXPECT_EQ(terminal.resets, 1);
 }

@@ -47,8 +47,10 @@ class RecordingRunner : public CommandRunner {
     if (action) return action(ran.size());
     return Outcome::Done;
   }
+  int LastStatus() const override { return status; }
   std::vector<std::string> ran;
   std::function<Outcome(std::size_t run)> action;  // the run's number, from 1
+  int status = 0;
 };
 
 struct BatchRun {
@@ -152,6 +154,19 @@ TEST(CommandInterpreter, InterruptedCommandAsksWhetherToTerminate) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(run.printed.starts_with("Terminate batch job (Y/N)? ")) << run.printed;
   }
+}
+
+// A command killed by a signal other than Ctrl+C's ends the batch file at once, with no
+// question and nothing after it run: the lines a killed program left in it are stale.
+TEST(CommandInterpreter, KilledCommandEndsTheBatchWithItsStatus) {
+  StringBatchReader reader("@echo off\r\n:zacni\r\nkctwrx09\r\nedit C:\\A.TXT\r\ngoto zacni\r\n");
+  RecordingRunner runner;
+  runner.status = 128 + 9;
+  runner.action = [](std::size_t) { return CommandRunner::Outcome::Killed; };
+  const BatchRun run = RunText(reader, runner, "n\n");
+  EXPECT_EQ(runner.ran, std::vector<std::string>{"kctwrx09|"});
+  EXPECT_EQ(run.printed, "");
+  EXPECT_EQ(run.exitCode, 128 + 9);
 }
 
 TEST(CommandInterpreter, BatchFileThatVanishesEndsTheBatch) {
