@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/shown_colours.h"
@@ -179,16 +180,24 @@ TEST_F(TerminalLife, StoppedForTheBackgroundTouchesNothingAndFgDrawsItAgain) {
   ASSERT_TRUE(shell.WaitForPrompt(2)) << shell.term->ScreenText();
 }
 
+// Keypad Enter arrives as its own sequence in keypad transmit mode, and as a line feed where
+// the terminal type has no such mode (TERM=linux, as inside tmux): Enter either way.
 TEST_F(TerminalLife, KeypadEnterOpensTheFileAndKeypadModeEndsWithTheProgram) {
-  Start();
-  Ready();
-  term->PressKeypadEnter();
-  ASSERT_TRUE(term->WaitForText("alpha text")) << term->ScreenText();
-  term->Press(Key::Esc);
-  ASSERT_TRUE(term->WaitForText("BETA.TXT")) << term->ScreenText();
-  term->Press(Key::Esc);
-  ASSERT_TRUE(term->WaitForExit());
-  EXPECT_FALSE(term->keypadTransmit());
+  for (const char* type : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(type);
+    e2e::TerminalOptions options;
+    options.env = {{"TERM", type}};
+    Start(options);
+    Ready();
+    EXPECT_EQ(term->keypadTransmit(), std::string_view(type) != "linux");
+    term->PressKeypadEnter();
+    ASSERT_TRUE(term->WaitForText("alpha text")) << term->ScreenText();
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitForText("BETA.TXT")) << term->ScreenText();
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitForExit());
+    EXPECT_FALSE(term->keypadTransmit());
+  }
 }
 
 TEST_F(TerminalLife, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeAnythingIsWritten) {
