@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
+// How long a handler waits in all for a full terminal to take its bytes: it must come to an
+// end even where nobody reads the terminal.
+constexpr int kHandlerWriteMs = 1000;
 
 // Bytes (and termios) a handler may use: written into the copy no handler reads, then
 // published by one atomic store.
@@ -57,7 +60,7 @@ void WritePrepared(const Prepared& prepared) {
   const int active = prepared.active;
   if (active < 0 || outFd_ < 0) return;
   const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
-  WriteAll(outFd_, bytes);
+  WriteAll(outFd_, bytes, kHandlerWriteMs);
 }
 
 void SpeakerOff() {
@@ -205,6 +208,11 @@ bool TakeContinued() { return continued_.exchange(false); }
 bool Suspended() { return stopped_; }
 
 void SetRestored(bool restored) { restored_ = restored; }
+
+void EndAsHungUp() {
+  RestoreNow();
+  _exit(128 + SIGHUP);
+}
 
 void RestoreNow() {
   if (restored_.exchange(true)) return;

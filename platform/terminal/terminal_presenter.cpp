@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_bytes.h"
+#include "platform/terminal/terminal_guard.h"
 
 // term.h defines short macros for every capability; none of them is used here by name.
 #undef lines
@@ -209,6 +210,18 @@ bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell
   return changed;
 }
 
+void TerminalPresenter::Send(std::string_view bytes) {
+  switch (WriteAll(outFd_, bytes)) {
+    case Written::All: return;
+    case Written::Gone: terminal_guard::EndAsHungUp();
+    case Written::Failed:
+      // What the terminal took of it is unknown: the next frame draws everything.
+      writer_->Forget();
+      requestShown_ = false;
+      return;
+  }
+}
+
 void TerminalPresenter::ShowSizeRequest() {
   writer_->Forget();
   std::string bytes = writer_->ResetBytes() + clear_ + hideCursor_;
@@ -218,7 +231,7 @@ void TerminalPresenter::ShowSizeRequest() {
     if (move != nullptr) bytes += move;
     bytes += lines[static_cast<std::size_t>(row)];
   }
-  WriteAll(outFd_, bytes);
+  Send(bytes);
   requestShown_ = true;
 }
 
@@ -238,7 +251,7 @@ void TerminalPresenter::Show() {
     Cell& cell = composed[static_cast<std::size_t>((pointer_->row - 1) * kScreenCols + pointer_->col - 1)];
     cell.attr = static_cast<std::uint8_t>((cell.attr & kPointerAnd) ^ kPointerXor);
   }
-  WriteAll(outFd_, writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
+  Send(writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
 }
 
 void TerminalPresenter::Resize() {
@@ -252,7 +265,7 @@ void TerminalPresenter::Resize() {
 }
 
 void TerminalPresenter::Leave() {
-  WriteAll(outFd_, writer_->LeaveBytes());
+  Send(writer_->LeaveBytes());
   endwin();
   std::fflush(out_);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/console.h"
 #include "platform/base/vga_colours.h"
@@ -65,6 +66,8 @@ class TerminalPresenter {
 
  private:
   void ShowSizeRequest();
+  // Writes to the terminal; a terminal found gone ends the process as a hang-up does.
+  void Send(std::string_view bytes);
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
