@@ -111,7 +111,13 @@ void FrameWriter::MoveTo(std::string& out, int row, int col) {
     cursor_ = {row, col};
     return;
   }
-  std::string best = "\x1b[" + std::to_string(row) + (col > 1 ? ";" + std::to_string(col) : "") + "H";
+  std::string best = "\x1b[";
+  best += std::to_string(row);
+  if (col > 1) {
+    best += ';';
+    best += std::to_string(col);
+  }
+  best += 'H';
   auto consider = [&best](std::string option) {
     if (option.size() < best.size()) best = std::move(option);
   };
@@ -143,7 +149,7 @@ void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
     reset = (from.bold && !to.bold) || (from.reverse && !to.reverse);
   }
   if (reset) {
-    params = "0";
+    params.push_back('0');
     from = TerminalColours{-2, -2, false, false};
   }
   if (to.fg != from.fg) AppendColour(params, depth_, to.fg, false);
@@ -155,14 +161,17 @@ void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
 }
 
 // A band of rows that moved by one line against the copy is scrolled instead of rewritten.
-// Cells outside the band in the colours in force go first, then the colours of the row that
-// comes in are set before the scroll, so that row arrives already in its colours.
+// Cells outside the band in the colours in force go first. Where erasing takes the current
+// colours, the row that comes in is erased in its own colours right after the scroll: what a
+// terminal fills a scrolled-in row with is not to be relied on, even where terminfo claims
+// bce (tmux drawing for a terminal without bce fills it with the default colours).
 bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
   if (!traits_.scrollRegion || traits_.move) return false;
   // What a scroll saves, in bytes: those of the moved rows' cells that differ where they
   // stand, less what the row that comes in costs beyond what it costs anyway. It pays beyond
   // the bytes of setting the region, moving there and the line feed.
   constexpr int kScrollBytes = 16;
+  constexpr int kEraseBytes = 3;
   int bestGain = kScrollBytes;
   int bestTop = 0, bestBottom = 0;
   bool bestUp = false;
@@ -184,7 +193,7 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
         const int bottom = up ? row : row - 1;
         const int incoming = up ? bottom : top;
         const std::uint8_t fill = cells[Index(incoming, kScreenCols)].attr;
-        const int cost = RowBytes([&](int col) {
+        const int cost = (traits_.erasesInColour ? kEraseBytes : 0) + RowBytes([&](int col) {
                            const Cell& cell = cells[Index(incoming, col)];
                            return !(traits_.erasesInColour && cell.attr == fill && GlyphOf(cell.ch) == U' ');
                          }) -
@@ -235,6 +244,7 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
     }
   }
   const bool filled = traits_.erasesInColour && attr_.has_value();
+  if (filled) out += "\x1b[K";
   for (int col = 1; col <= kScreenCols; ++col) {
     shown_[Index(incoming, col)] = Cell{' ', attr_.value_or(0)};
     known_[Index(incoming, col)] = filled;
