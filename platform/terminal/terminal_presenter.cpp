@@ -80,10 +80,12 @@ bool TerminalTypeUsable(int outFd) {
   std::exit(1);
 }
 
-[[noreturn]] void CannotOpenTerminal(int error) {
-  std::fprintf(stderr, "Cannot open the terminal: %s.\n", std::strerror(error));
+[[noreturn]] void CannotOpenTerminal(const char* reason) {
+  std::fprintf(stderr, "Cannot open the terminal: %s.\n", reason);
   std::exit(1);
 }
+
+[[noreturn]] void CannotOpenTerminal(int error) { CannotOpenTerminal(std::strerror(error)); }
 
 // Box drawing and the other CP437 glyphs need a UTF-8 locale; a bare C locale (common in
 // containers and under su) would turn them into question marks, so it is taken as C.UTF-8.
@@ -113,6 +115,9 @@ void ProgramModes(int fd) {
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd) : outFd_(outFd) {
+  // Without a terminal to read keys from (no controlling terminal, input redirected) the
+  // program could only draw its screen unseen and end at its first read.
+  if (isatty(inFd) == 0) CannotOpenTerminal("the input is not a terminal");
   ChooseLocale();
   // The screen library gets its own descriptors, so closing its streams leaves ours open.
   auto open = [](int fd, const char* mode) {

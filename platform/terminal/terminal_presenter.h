@@ -28,7 +28,7 @@ class TerminalPresenter {
   // Starts ncurses on the terminal (program mode: no echo, no line editing, no signals
   // but Ctrl+C). Ends the process with a message, before anything is written, when the
   // terminal type is unknown or cannot address the cursor and clear the screen, or when the
-  // terminal cannot be opened (then with the reason).
+  // terminal cannot be opened or the input is no terminal (then with the reason).
   TerminalPresenter(int inFd, int outFd);
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;

@@ -3,7 +3,9 @@
 // that cannot show the screen, a terminal too small to show it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -227,6 +229,20 @@ TEST_F(TerminalLife, NoDescriptorLeftForTheTerminalIsSaidSo) {
   EXPECT_NE(term->output().find("Cannot open the terminal: Too many open files."), std::string::npos)
       << term->output();
   EXPECT_FALSE(term->altScreen());
+}
+
+// Started with no terminal at all (no controlling terminal, input and output redirected):
+// one line says so, before anything is drawn, and the status is 1.
+TEST_F(TerminalLife, NoTerminalAtAllIsSaidSo) {
+  const std::string err = (folder.path() / "stderr").string();
+  const std::string out = (folder.path() / "stdout").string();
+  const std::string command = "cd '" + folder.path().string() + "' && LUMAVEX_SOUND=0 setsid -w '" +
+                              e2e::BinaryPath("kctwrx09") + "' </dev/null >'" + out + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(e2e::ReadFile(err), "Cannot open the terminal: the input is not a terminal.\n");
+  EXPECT_EQ(e2e::ReadFile(out), "");
 }
 
 TEST_F(TerminalLife, KeysWhileTheTerminalIsTooSmallNeverReachTheProgram) {
