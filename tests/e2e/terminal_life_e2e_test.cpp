@@ -1,6 +1,7 @@
 // The real kctwrx09 through what happens to a terminal program from outside: stopped by
-// SIGTSTP and continued, stopped in the background (SIGTTOU), keypad Enter, a terminal type
-// that cannot show the screen, a terminal too small to show it.
+// SIGTSTP under a shell and continued, or where no shell could continue it, stopped in the
+// background (SIGTTOU), keypad Enter, a terminal type that cannot show the screen, no
+// terminal at all, a terminal too small to show it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -99,31 +100,31 @@ class TerminalLife : public ::testing::Test {
   std::unique_ptr<VTermTerminal> term;
 };
 
-TEST_F(TerminalLife, StoppedFromOutsideTheShellGetsItsTerminalAndTheContinueDrawsItAll) {
+// Started with no shell around it (a session of its own, as a program is whose shell has
+// gone), nothing could continue the program once stopped: the kernel discards the stop, and
+// the program takes its terminal back at once, draws it all and goes on, as often as asked.
+TEST_F(TerminalLife, AStopWhereNoShellCanContinueItLeavesTheProgramRunning) {
   Start();
   Ready();
   ExpectProgramModes();
 
+  const std::size_t before = term->output().size();
   term->Signal(SIGTSTP);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->stopped(); })) << "the program stops";
-  ASSERT_TRUE(term->WaitForQuiet());
-  ExpectShellModes();
-
-  term->SignalGroup(SIGCONT);
-  ASSERT_TRUE(term->WaitForText("BETA.TXT")) << "the whole screen drawn again\n" << term->ScreenText();
+  ASSERT_TRUE(term->WaitUntil([&] { return term->output().find("BETA.TXT", before) != std::string::npos; }))
+      << "the whole screen drawn again\n" << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());
   EXPECT_FALSE(term->stopped());
   ExpectProgramModes();
   EXPECT_NE(term->RowText(1).find(" QUILLOREX File Viewer "), std::string::npos) << term->ScreenText();
   EXPECT_TRUE(Highlighted(5));
 
-  // And it goes on working, as often as it is stopped.
   term->Press(Key::Down);
   ASSERT_TRUE(term->WaitUntil([&] { return Highlighted(6); })) << term->ScreenText();
   term->Signal(SIGTSTP);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->stopped(); }));
-  term->SignalGroup(SIGCONT);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->altScreen() && Highlighted(6); })) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  EXPECT_FALSE(term->stopped());
+  term->Press(Key::Up);
+  ASSERT_TRUE(term->WaitUntil([&] { return term->altScreen() && Highlighted(5); })) << term->ScreenText();
   term->Press(Key::Esc);
   ASSERT_TRUE(term->WaitForExit());
   EXPECT_EQ(term->exitCode(), 0);
