@@ -119,6 +119,29 @@ std::vector<std::string> Lines(std::mt19937& random, int count) {
   return lines;
 }
 
+// Of a random step's ten kinds (0 to 9), four are Down and three Up: the page's top moves.
+bool LineStep(int what, int& top) {
+  if (what < 4) {
+    top = std::min(top + 1, 170);
+  } else if (what < 7) {
+    top = std::max(top - 1, 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A box of 5 rows and 20 columns over the page, in colours of its own, as the menu and the
+// dialogs draw, its top row between the two given.
+void AddBox(ScreenCells& frame, std::mt19937& random, int firstTop, int lastTop) {
+  const int row = std::uniform_int_distribution<int>(firstTop, lastTop)(random);
+  const int col = std::uniform_int_distribution<int>(1, 60)(random);
+  const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+  for (int r = row; r < row + 5; ++r) {
+    for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
+  }
+}
+
 // Every way of writing: with and without the scroll region and erasing in colour, and with a
 // cursor addressing of the terminal's own (here the same bytes, through the general path).
 TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
@@ -141,23 +164,13 @@ TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
       ScreenCells frame = Page(lines, top);
       for (int step = 0; step < 400; ++step) {
         const int what = std::uniform_int_distribution<int>(0, 9)(random);
-        if (what < 4) {
-          top = std::min(top + 1, 170);
-          frame = Page(lines, top);
-        } else if (what < 7) {
-          top = std::max(top - 1, 1);
+        if (LineStep(what, top)) {
           frame = Page(lines, top);
         } else if (what < 8) {
           top = std::uniform_int_distribution<int>(1, 170)(random);
           frame = Page(lines, top);
         } else if (what < 9) {
-          // A box over the page, in colours of its own, as the menu and the dialogs draw.
-          const int row = std::uniform_int_distribution<int>(1, 20)(random);
-          const int col = std::uniform_int_distribution<int>(1, 60)(random);
-          const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
-          for (int r = row; r < row + 5; ++r) {
-            for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
-          }
+          AddBox(frame, random, 1, 20);
         } else {
           writer.Forget();
           emulator.Feed("\x1b[0m\x1b[H\x1b[2Jjunk");
@@ -341,20 +354,11 @@ TEST(FrameWriter, ARowBroughtInByAScrollNeverShowsTheTerminalsOwnFill) {
     int scrolls = 0;
     for (int step = 0; step < 150; ++step) {
       const int what = std::uniform_int_distribution<int>(0, 9)(random);
-      if (what < 4) {
-        top = std::min(top + 1, 170);
-        frame = Page(lines, top);
-      } else if (what < 7) {
-        top = std::max(top - 1, 1);
+      if (LineStep(what, top)) {
         frame = Page(lines, top);
       } else if (what < 9) {
-        // A box over the page in colours of its own, then the page again without it.
-        const int row = std::uniform_int_distribution<int>(2, 18)(random);
-        const int col = std::uniform_int_distribution<int>(1, 60)(random);
-        const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
-        for (int r = row; r < row + 5; ++r) {
-          for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
-        }
+        // A box over the page, then the page again without it.
+        AddBox(frame, random, 2, 18);
         terminal.Feed(writer.Frame(frame, 1, 1, false));
         frame = Page(lines, top);
       } else {
