@@ -188,6 +188,7 @@ TEST_F(ViewerE2e, LineStepsLeaveTheScreenAFullRepaintWouldShow) {
     term->Press(Key::Esc);
     ASSERT_TRUE(term->WaitUntil([&] { return term->ScreenText().find("Close Menu") == std::string::npos; }));
     expectWhatARepaintShows();
+    EXPECT_NE(term->output().find("\x1b[2;23r"), std::string::npos) << "the steps scroll the page rows";
     EXPECT_EQ(term->output().find("$<"), std::string::npos);
     EXPECT_EQ(term->output().find('\0'), std::string::npos) << "no padding sent as NUL bytes either";
     term.reset();
