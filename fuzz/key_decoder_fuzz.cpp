@@ -58,13 +58,14 @@ void Drain(std::string& pending, KeyFamily family, std::vector<std::string>& ite
   }
 }
 
-// After the wait: the unfinished rest goes whole, or is the Esc key when it is a lone Esc.
+// After the wait: the unfinished rest goes whole, or is the Esc key when it is a lone Esc or
+// the first of two.
 void TimeOut(std::string& pending, KeyFamily family, std::vector<std::string>& items) {
   while (!pending.empty()) {
     const Decoded d = platform::DecodeTimedOut(pending, family);
     Check(d.kind != Decoded::Kind::NeedMore);
     CheckItem(d, pending.size());
-    if (d.kind == Decoded::Kind::Key && d.key == "\x1b") Check(pending == "\x1b");
+    if (d.kind == Decoded::Kind::Key && d.key == "\x1b") Check(pending == "\x1b" || pending == "\x1b\x1b");
     items.push_back(Describe(d));
     pending.erase(0, d.used);
     Drain(pending, family, items);

@@ -352,8 +352,12 @@ bool IsIntroducer(char c) { return c == '[' || c == 'O' || c == ']' || c == 'P' 
 
 Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage);
 
-// Esc and what follows it. Esc + a sequence or a character that is not an introducer is the
-// Alt form of that key, consumed whole and ignored. Esc Tab is the Linux console's Shift+Tab;
+// Esc and what follows it. Esc + a character that is not an introducer is the Alt form of
+// that key, consumed whole and ignored. Esc + Esc is the Esc key and then whatever the second
+// Esc starts, except where the family sends Alt with a key sequence as Esc and that sequence
+// (rxvt, the Linux console): there Esc + a whole sequence is that Alt form. xterm's family
+// puts modifiers into the sequence's parameters, so there both Escs were typed (a slow link
+// or a multiplexer delivers them together). Esc Tab is the Linux console's Shift+Tab;
 // elsewhere it would be Alt+Tab, which no window system lets through to a terminal.
 Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage) {
   if (b.size() == 1) return NeedMore();
@@ -365,9 +369,9 @@ Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage) {
     default: break;
   }
   if (b[1] == kEsc) {
+    if (family == KeyFamily::Xterm) return Key(kEsc, 1);
     if (b.size() == 2) return NeedMore();
-    // Only a sequence can follow an Alt Esc; Esc Esc and anything else drops the first Esc.
-    if (!IsIntroducer(b[2])) return Ignored(1);
+    if (!IsIntroducer(b[2])) return Key(kEsc, 1);
   }
   const Decoded rest = DecodeItem(b.substr(1), family, codePage);
   if (rest.kind == Decoded::Kind::NeedMore) return NeedMore();
@@ -381,6 +385,8 @@ Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage) {
   const auto c = static_cast<unsigned char>(b[0]);
   if (c == 0x1B) return Escape(b, family, codePage);
   if (c == 0x7F || c == 0x08) return Key('\x08', 1);
+  // Keypad Enter where the terminal has no keypad transmit mode (TERM=linux in tmux).
+  if (c == '\n') return Key('\r', 1);
   if (c == 0x00) return Ignored(1);  // Ctrl+Space: a lone character 0 would read as half a key
   if (c < 0x80) return Key(static_cast<char>(c), 1);
   return Utf8(b, codePage);
@@ -401,7 +407,8 @@ Decoded DecodeInput(std::string_view bytes, KeyFamily family, CodePage codePage)
 }
 
 Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family, CodePage codePage) {
-  if (bytes.size() == 1 && bytes[0] == kEsc) return Key(kEsc, 1);
+  // A lone Esc, or the first of two that no sequence followed.
+  if (bytes == "\x1b" || bytes == "\x1b\x1b") return Key(kEsc, 1);
   Decoded d = DecodeInput(bytes, family, codePage);
   if (d.kind == Decoded::Kind::NeedMore && !bytes.empty()) return Ignored(bytes.size());
   return d;

@@ -4,8 +4,8 @@
 //
 // Key texts: one character of the code page, or character 0 followed by the scan code (F1 59 ... F10 68,
 // Shift+F1 84 ... Shift+F10 93, Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80,
-// PgDn 81, Ins 82, Del 83, Shift+Tab 15). Covers the xterm, Linux console, tmux/screen and
-// rxvt encodings. The families agree on everything but the "\E[n~" numbers from 23 up,
+// PgDn 81, Ins 82, Del 83, Shift+Tab 15; LF is Enter). Covers the xterm, Linux console,
+// tmux/screen and rxvt encodings. The families agree on everything but the "\E[n~" numbers from 23 up,
 // which each spends on shifted function keys in its own way: those follow the family.
 #pragma once
 
@@ -44,7 +44,8 @@ KeyFamily KeyFamilyOf(const char* term);
 Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage());
 
 // What a lone Esc (or an unfinished sequence) turns into once the wait for more bytes is
-// over: a lone "\x1b" is the Esc key; any longer unfinished sequence is dropped whole.
+// over: a lone "\x1b" is the Esc key, so is the first of "\x1b\x1b"; any other unfinished
+// sequence is dropped whole.
 Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family = KeyFamily::Xterm,
                        CodePage codePage = CodePage());
 

@@ -2,25 +2,86 @@
 
 #include <curses.h>
 #include <term.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace platform {
 
-void WriteAll(int fd, std::string_view bytes) {
+namespace {
+
+std::int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+Written WriteAll(int fd, std::string_view bytes, int waitMs) {
+  const std::int64_t deadline = waitMs == kNoLimit ? 0 : NowMs() + waitMs;
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && (errno == EIO || errno == EPIPE)) return Written::Gone;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Written::Failed;
+    // Opened non-blocking and full: wait until the terminal takes more.
+    int wait = -1;
+    if (waitMs != kNoLimit) {
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0) return Written::Failed;
+      wait = static_cast<int>(left);
+    }
+    pollfd out{fd, POLLOUT, 0};
+    if (poll(&out, 1, wait) < 0 && errno != EINTR) return Written::Failed;
   }
+  return Written::All;
+}
+
+std::string WithoutPadding(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t mark = text.find("$<", at);
+    if (mark == std::string_view::npos) break;
+    out.append(text.substr(at, mark - at));
+    // "$<" digits, an optional fraction, then "*" (per line affected) and "/" (mandatory)
+    // in either order, and ">".
+    auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::size_t end = mark + 2;
+    const std::size_t digits = end;
+    while (isDigit(end)) ++end;
+    bool wellFormed = end > digits;
+    if (wellFormed && end < text.size() && text[end] == '.') {
+      ++end;
+      while (isDigit(end)) ++end;
+    }
+    while (end < text.size() && (text[end] == '*' || text[end] == '/')) ++end;
+    wellFormed = wellFormed && end < text.size() && text[end] == '>';
+    if (wellFormed) {
+      at = end + 1;
+    } else {
+      out.append("$<");
+      at = mark + 2;
+    }
+  }
+  out.append(text.substr(std::min(at, text.size())));
+  return out;
 }
 
 std::string TerminfoString(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 }  // namespace platform

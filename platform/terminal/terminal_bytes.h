@@ -7,12 +7,28 @@
 
 namespace platform {
 
-// Writes all the bytes, going on after a signal interrupted the write; stops quietly when the
-// terminal is gone. Async-signal-safe: the guard's handlers use it.
-void WriteAll(int fd, std::string_view bytes);
+// How a write ended.
+enum class Written {
+  All,     // every byte taken
+  Gone,    // the terminal is gone (EIO, or EPIPE for a pipe without reader)
+  Failed,  // another error, or the wait ran out: some of the bytes may have been taken
+};
 
-// The current terminal type's string for a capability, empty when it has none. Needs
-// setupterm (or newterm) first.
+constexpr int kNoLimit = -1;
+
+// Writes all the bytes, going on after a signal interrupted the write and, where the
+// descriptor is non-blocking and the terminal takes no more for now, once it takes more.
+// waitMs bounds that waiting in all (kNoLimit: no bound), for a signal handler that must come
+// to an end. Async-signal-safe: the guard's handlers use it.
+Written WriteAll(int fd, std::string_view bytes, int waitMs = kNoLimit);
+
+// A terminfo string without its padding marks ("$<5>", "$<2.5*/>"): the delays they ask for
+// are for real serial terminals, and sent as text they would show. A mark that is not well
+// formed stays, as the terminal library leaves it.
+std::string WithoutPadding(std::string_view text);
+
+// The current terminal type's string for a capability without its padding, empty when it
+// has none. Needs setupterm (or newterm) first.
 std::string TerminfoString(const char* name);
 
 }  // namespace platform

@@ -24,6 +24,11 @@ constexpr std::string_view kCancel = "\x18\x1b[0m";
 // The terminal is gone: the end a hangup signal would have given.
 constexpr int kLostExitCode = 128 + SIGHUP;
 
+// Mode bytes to the terminal; a terminal found gone ends the process as a hang-up does.
+void Send(int fd, std::string_view bytes) {
+  if (WriteAll(fd, bytes) == Written::Gone) terminal_guard::EndAsHungUp();
+}
+
 bool MouseWanted(bool terminalReports) {
   const char* setting = std::getenv("LUMAVEX_MOUSE");
   if (setting != nullptr && std::string_view(setting) == "0") return false;
@@ -42,7 +47,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, CodePage codePage) : inFd_
   input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")), codePage);
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
-  WriteAll(outFd_, EnterBytes());
+  Send(outFd_, EnterBytes());
   PrepareLeaveBytes();
   terminal_guard::SetStopBytes(std::string(kCancel) + (mouse_ ? std::string(kMouseOff) : std::string()) +
                                presenter_->leaveModes());
@@ -133,7 +138,7 @@ void TerminalConsole::Leave() {
   if (mouse_) bytes += kMouseOff;
   bytes += presenter_->keypadOff();
   if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth(), presenter_->codePage());
-  WriteAll(outFd_, bytes);
+  Send(outFd_, bytes);
   if (const termios* original = terminal_guard::Original()) tcsetattr(inFd_, TCSANOW, original);
   terminal_guard::SetRestored(true);
 }
@@ -141,7 +146,7 @@ void TerminalConsole::Leave() {
 void TerminalConsole::EnterProgramMode() {
   terminal_guard::SetRestored(false);
   presenter_->Reenter();
-  WriteAll(outFd_, EnterBytes());
+  Send(outFd_, EnterBytes());
 }
 
 void TerminalConsole::Restore() {

@@ -27,13 +27,14 @@ std::size_t GlyphBytes(CodePage codePage, std::uint8_t ch) {
 }
 
 // About the bytes that writing the differing cells of a row costs: each cell, and a cursor
-// move before each run of them (runs a few cells apart are written as one).
+// move before each run of them (runs a few cells apart are written as one). The cursor may
+// stand at the row's start already (after a scroll).
 template <typename DiffersAt>
-int RowBytes(DiffersAt differsAt) {
+int RowBytes(DiffersAt differsAt, bool fromRowStart = false) {
   constexpr int kMoveBytes = 5;
   constexpr int kGapWritten = 4;
   int bytes = 0;
-  int last = -kScreenCols;
+  int last = fromRowStart ? 0 : -kScreenCols;
   for (int col = 1; col <= kScreenCols; ++col) {
     if (!differsAt(col)) continue;
     bytes += col - last <= kGapWritten + 1 ? col - last : kMoveBytes + 1;
@@ -112,7 +113,13 @@ void FrameWriter::MoveTo(std::string& out, int row, int col) {
     cursor_ = {row, col};
     return;
   }
-  std::string best = "\x1b[" + std::to_string(row) + (col > 1 ? ";" + std::to_string(col) : "") + "H";
+  std::string best = "\x1b[";
+  best += std::to_string(row);
+  if (col > 1) {
+    best += ';';
+    best += std::to_string(col);
+  }
+  best += 'H';
   auto consider = [&best](std::string option) {
     if (option.size() < best.size()) best = std::move(option);
   };
@@ -144,7 +151,7 @@ void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
     reset = (from.bold && !to.bold) || (from.reverse && !to.reverse);
   }
   if (reset) {
-    params = "0";
+    params.push_back('0');
     from = TerminalColours{-2, -2, false, false};
   }
   if (to.fg != from.fg) AppendColour(params, depth_, to.fg, false);
@@ -155,9 +162,34 @@ void FrameWriter::SetAttr(std::string& out, std::uint8_t attr) {
   attr_ = attr;
 }
 
+// What writing the row a scroll brings in costs, and whether erasing it in its colours first
+// is the cheaper way (then only what is not blank in those colours is written); otherwise
+// every cell of it is written, blanks at its end erased where there are more than a few.
+int FrameWriter::IncomingRowBytes(const ScreenCells& cells, int row, bool& eraseFirst) const {
+  constexpr int kEraseBytes = 3;
+  eraseFirst = false;
+  const int whole = RowBytes([](int) { return true; }, true);
+  if (!traits_.erasesInColour) return whole;
+  const std::uint8_t fill = cells[Index(row, kScreenCols)].attr;
+  auto blank = [&](int col) {
+    const Cell& cell = cells[Index(row, col)];
+    return cell.attr == fill && GlyphOf(codePage_, cell.ch) == U' ';
+  };
+  int trailing = 0;
+  while (trailing < kScreenCols && blank(kScreenCols - trailing)) ++trailing;
+  const int written =
+      trailing > 3 ? RowBytes([&](int col) { return col <= kScreenCols - trailing; }, true) + kEraseBytes : whole;
+  const int erased = kEraseBytes + RowBytes([&](int col) { return !blank(col); }, true);
+  eraseFirst = erased < written;
+  return std::min(erased, written);
+}
+
 // A band of rows that moved by one line against the copy is scrolled instead of rewritten.
-// Cells outside the band in the colours in force go first, then the colours of the row that
-// comes in are set before the scroll, so that row arrives already in its colours.
+// Cells outside the band in the colours in force go first. Where erasing takes the current
+// colours, the row that comes in is erased in its own colours right after the scroll, or
+// written whole where that costs less: what a terminal fills a scrolled-in row with is not to
+// be relied on, even where terminfo claims bce (tmux drawing for a terminal without bce fills
+// it with the default colours).
 bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
   if (!traits_.scrollRegion || traits_.move) return false;
   // What a scroll saves, in bytes: those of the moved rows' cells that differ where they
@@ -167,6 +199,7 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
   int bestGain = kScrollBytes;
   int bestTop = 0, bestBottom = 0;
   bool bestUp = false;
+  bool bestErase = false;
   for (const bool up : {true, false}) {
     int runStart = 0, saved = 0;
     for (int row = up ? 1 : 2; row <= (up ? kScreenRows : kScreenRows + 1); ++row) {
@@ -184,17 +217,15 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
         const int top = up ? runStart : runStart - 1;
         const int bottom = up ? row : row - 1;
         const int incoming = up ? bottom : top;
-        const std::uint8_t fill = cells[Index(incoming, kScreenCols)].attr;
-        const int cost = RowBytes([&](int col) {
-                           const Cell& cell = cells[Index(incoming, col)];
-                           return !(traits_.erasesInColour && cell.attr == fill && GlyphOf(codePage_, cell.ch) == U' ');
-                         }) -
+        bool eraseFirst = false;
+        const int cost = IncomingRowBytes(cells, incoming, eraseFirst) -
                          RowBytes([&](int col) { return Differs(cells, Index(incoming, col)); });
         if (saved - cost > bestGain) {
           bestGain = saved - cost;
           bestUp = up;
           bestTop = top;
           bestBottom = bottom;
+          bestErase = eraseFirst;
         }
       }
       runStart = 0;
@@ -235,7 +266,8 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
       }
     }
   }
-  const bool filled = traits_.erasesInColour && attr_.has_value();
+  const bool filled = bestErase && attr_.has_value();
+  if (filled) out += "\x1b[K";
   for (int col = 1; col <= kScreenCols; ++col) {
     shown_[Index(incoming, col)] = Cell{' ', attr_.value_or(0)};
     known_[Index(incoming, col)] = filled;
@@ -249,8 +281,21 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
 void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
                                 int skipBottom) {
   auto wanted = [&](std::size_t i) { return cells[i].attr == attr && Differs(cells, i); };
+  const bool erases = traits_.erasesInColour && !traits_.move;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (row >= skipTop && row <= skipBottom) continue;
+    // Where the row's blanks of these colours up to its end begin: a run stops there when
+    // erasing the rest is worth it.
+    int blankFrom = kScreenCols + 1;
+    while (blankFrom > 1 && cells[Index(row, blankFrom - 1)].attr == attr &&
+           GlyphOf(codePage_, cells[Index(row, blankFrom - 1)].ch) == U' ') {
+      --blankFrom;
+    }
+    auto worthErasing = [&](int from) {
+      int changed = 0;
+      for (int c = from; c <= kScreenCols; ++c) changed += Differs(cells, Index(row, c)) ? 1 : 0;
+      return changed > 3;
+    };
     int col = 1;
     while (col <= kScreenCols) {
       if (!wanted(Index(row, col))) {
@@ -258,23 +303,14 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
         continue;
       }
       SetAttr(out, attr);
-      if (traits_.erasesInColour && !traits_.move) {
-        int changed = 0;
-        bool blanks = true;
-        for (int c = col; c <= kScreenCols && blanks; ++c) {
-          const Cell& cell = cells[Index(row, c)];
-          blanks = cell.attr == attr && GlyphOf(codePage_, cell.ch) == U' ';
-          changed += Differs(cells, Index(row, c)) ? 1 : 0;
+      if (erases && col >= blankFrom && worthErasing(col)) {
+        MoveTo(out, row, col);
+        out += "\x1b[K";
+        for (int c = col; c <= kScreenCols; ++c) {
+          shown_[Index(row, c)] = Cell{' ', attr};
+          known_.set(Index(row, c));
         }
-        if (blanks && changed > 3) {
-          MoveTo(out, row, col);
-          out += "\x1b[K";
-          for (int c = col; c <= kScreenCols; ++c) {
-            shown_[Index(row, c)] = Cell{' ', attr};
-            known_.set(Index(row, c));
-          }
-          break;
-        }
+        break;
       }
       if (row == kScreenRows && col == kScreenCols && traits_.lastCellScrolls) break;
       MoveTo(out, row, col);
@@ -287,6 +323,7 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
         int next = end + 1;
         while (next <= kScreenCols && !wanted(Index(row, next))) ++next;
         if (next > kScreenCols) break;
+        if (erases && next >= blankFrom && worthErasing(next)) break;
         std::size_t gapBytes = 0;
         bool sameColours = true;
         for (int c = end + 1; c < next; ++c) {

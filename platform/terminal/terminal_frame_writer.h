@@ -25,7 +25,7 @@ struct TerminalTraits {
   std::string showCursor;               // cnorm
   std::string hideCursor;               // civis
   bool scrollRegion = false;  // ANSI scroll region, index and reverse index work
-  bool erasesInColour = false;  // bce: erased and scrolled-in cells take the current colours
+  bool erasesInColour = false;  // bce: erased cells take the current colours
   bool lastCellScrolls = false;  // am without xenl: the bottom-right cell cannot be written
   // ich1 (or ich for one): a blank inserted at the cursor, the rest of the row moving right.
   // Where the bottom-right cell cannot be written, its glyph is written one cell to the left
@@ -56,6 +56,7 @@ class FrameWriter {
   void MoveTo(std::string& out, int row, int col);
   void SetAttr(std::string& out, std::uint8_t attr);
   bool Scroll(std::string& out, const ScreenCells& cells);
+  int IncomingRowBytes(const ScreenCells& cells, int row, bool& eraseFirst) const;
   void WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
                      int skipBottom);
   void WriteLastCell(std::string& out, const ScreenCells& cells);

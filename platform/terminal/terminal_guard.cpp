@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
+// How long a handler waits in all for a full terminal to take its bytes: it must come to an
+// end even where nobody reads the terminal.
+constexpr int kHandlerWriteMs = 1000;
 
 // Bytes (and termios) a handler may use: written into the copy no handler reads, then
 // published by one atomic store.
@@ -49,6 +52,7 @@ std::atomic<bool> restored_{false};
 std::atomic<bool> resized_{false};
 std::atomic<bool> continued_{false};
 std::atomic<bool> stopped_{false};  // the shell has the terminal until a foreground continue
+std::atomic<unsigned> continues_{0};  // SIGCONTs so far
 int wakeRead_ = -1;
 int wakeWrite_ = -1;
 std::terminate_handler previousTerminate_ = nullptr;
@@ -57,7 +61,7 @@ void WritePrepared(const Prepared& prepared) {
   const int active = prepared.active;
   if (active < 0 || outFd_ < 0) return;
   const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
-  WriteAll(outFd_, bytes);
+  WriteAll(outFd_, bytes, kHandlerWriteMs);
 }
 
 void SpeakerOff() {
@@ -95,8 +99,38 @@ void OnResize(int) {
   errno = saved;
 }
 
-// The shell gets its terminal as it was, then the whole group stops: a command interpreter
-// waiting for this process stops with it, so the shell around it sees its job stopped.
+void Install(int signo, void (*handler)(int));
+
+// Continued: in the foreground the program's modes come back at once (keys typed from now
+// on arrive raw) and the main loop is asked for a whole repaint; in the background nothing
+// is touched until a later continue finds the terminal ours.
+void TakeTerminalBack() {
+  if (!stopped_ && restored_) return;
+  if (InForeground()) {
+    const int active = continue_.active;
+    if (active >= 0) tcsetattr(ttyFd_, TCSANOW, &continue_.modes[static_cast<std::size_t>(active)]);
+    WritePrepared(continue_);
+    stopped_ = false;
+    restored_ = false;
+    continued_ = true;
+    Wake();
+  } else {
+    restored_ = true;
+    stopped_ = true;
+  }
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  continues_.fetch_add(1);
+  TakeTerminalBack();
+  errno = saved;
+}
+
+// The shell gets its terminal as it was, then the stop's own default action stops the whole
+// group: a command interpreter waiting for this process stops with it, so the shell around it
+// sees its job stopped. Where no shell could continue the group (an orphaned process group)
+// the kernel discards the stop and the program goes on: it takes the terminal back at once.
 void OnStop(int) {
   const int saved = errno;
   if (!restored_.exchange(true)) {
@@ -105,29 +139,17 @@ void OnStop(int) {
     if (haveOriginal_) tcsetattr(ttyFd_, TCSANOW, &original_);
     stopped_ = true;
   }
-  kill(0, SIGSTOP);
-  errno = saved;
-}
-
-// Continued: in the foreground the program's modes come back at once (keys typed from now
-// on arrive raw) and the main loop is asked for a whole repaint; in the background nothing
-// is touched until a later continue finds the terminal ours.
-void OnContinue(int) {
-  const int saved = errno;
-  if (stopped_ || !restored_) {
-    if (InForeground()) {
-      const int active = continue_.active;
-      if (active >= 0) tcsetattr(ttyFd_, TCSANOW, &continue_.modes[static_cast<std::size_t>(active)]);
-      WritePrepared(continue_);
-      stopped_ = false;
-      restored_ = false;
-      continued_ = true;
-      Wake();
-    } else {
-      restored_ = true;
-      stopped_ = true;
-    }
-  }
+  const unsigned continuesBefore = continues_;
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  kill(0, SIGTSTP);
+  // Here once continued, or at once when the stop was discarded.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  Install(SIGTSTP, &OnStop);
+  if (continues_ == continuesBefore) TakeTerminalBack();
   errno = saved;
 }
 
@@ -205,6 +227,11 @@ bool TakeContinued() { return continued_.exchange(false); }
 bool Suspended() { return stopped_; }
 
 void SetRestored(bool restored) { restored_ = restored; }
+
+void EndAsHungUp() {
+  RestoreNow();
+  _exit(128 + SIGHUP);
+}
 
 void RestoreNow() {
   if (restored_.exchange(true)) return;

@@ -53,6 +53,10 @@ void SetRestored(bool restored);
 // The handlers' restore, safe in a signal handler: leave bytes, speaker off, termios back.
 void RestoreNow();
 
+// A write found the terminal gone: what can be restored is, and the process ends as a
+// hang-up ends it (129).
+[[noreturn]] void EndAsHungUp();
+
 }  // namespace terminal_guard
 
 }  // namespace platform

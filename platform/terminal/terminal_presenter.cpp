@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_bytes.h"
+#include "platform/terminal/terminal_guard.h"
 
 // term.h defines short macros for every capability; none of them is used here by name.
 #undef lines
@@ -79,10 +80,12 @@ bool TerminalTypeUsable(int outFd) {
   std::exit(1);
 }
 
-[[noreturn]] void CannotOpenTerminal(int error) {
-  std::fprintf(stderr, "Cannot open the terminal: %s.\n", std::strerror(error));
+[[noreturn]] void CannotOpenTerminal(const char* reason) {
+  std::fprintf(stderr, "Cannot open the terminal: %s.\n", reason);
   std::exit(1);
 }
+
+[[noreturn]] void CannotOpenTerminal(int error) { CannotOpenTerminal(std::strerror(error)); }
 
 // Box drawing and the other glyphs of the code pages need a UTF-8 locale; a bare C locale (common in
 // containers and under su) would turn them into question marks, so it is taken as C.UTF-8.
@@ -112,6 +115,9 @@ void ProgramModes(int fd) {
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : outFd_(outFd), codePage_(codePage) {
+  // Without a terminal to read keys from (no controlling terminal, input redirected) the
+  // program could only draw its screen unseen and end at its first read.
+  if (isatty(inFd) == 0) CannotOpenTerminal("the input is not a terminal");
   ChooseLocale();
   // The screen library gets its own descriptors, so closing its streams leaves ours open.
   auto open = [](int fd, const char* mode) {
@@ -209,6 +215,18 @@ bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell
   return changed;
 }
 
+void TerminalPresenter::Send(std::string_view bytes) {
+  switch (WriteAll(outFd_, bytes)) {
+    case Written::All: return;
+    case Written::Gone: terminal_guard::EndAsHungUp();
+    case Written::Failed:
+      // What the terminal took of it is unknown: the next frame draws everything.
+      writer_->Forget();
+      requestShown_ = false;
+      return;
+  }
+}
+
 void TerminalPresenter::ShowSizeRequest() {
   writer_->Forget();
   std::string bytes = writer_->ResetBytes() + clear_ + hideCursor_;
@@ -218,7 +236,7 @@ void TerminalPresenter::ShowSizeRequest() {
     if (move != nullptr) bytes += move;
     bytes += lines[static_cast<std::size_t>(row)];
   }
-  WriteAll(outFd_, bytes);
+  Send(bytes);
   requestShown_ = true;
 }
 
@@ -238,7 +256,7 @@ void TerminalPresenter::Show() {
     Cell& cell = composed[static_cast<std::size_t>((pointer_->row - 1) * kScreenCols + pointer_->col - 1)];
     cell.attr = static_cast<std::uint8_t>((cell.attr & kPointerAnd) ^ kPointerXor);
   }
-  WriteAll(outFd_, writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
+  Send(writer_->Frame(composed, cursorRow_, cursorCol_, cursorVisible_));
 }
 
 void TerminalPresenter::Resize() {
@@ -252,7 +270,7 @@ void TerminalPresenter::Resize() {
 }
 
 void TerminalPresenter::Leave() {
-  WriteAll(outFd_, writer_->LeaveBytes());
+  Send(writer_->LeaveBytes());
   endwin();
   std::fflush(out_);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/console.h"
 #include "platform/base/vga_colours.h"
@@ -27,7 +28,7 @@ class TerminalPresenter {
   // Starts ncurses on the terminal (program mode: no echo, no line editing, no signals
   // but Ctrl+C). Ends the process with a message, before anything is written, when the
   // terminal type is unknown or cannot address the cursor and clear the screen, or when the
-  // terminal cannot be opened (then with the reason).
+  // terminal cannot be opened or the input is no terminal (then with the reason).
   TerminalPresenter(int inFd, int outFd, CodePage codePage = CodePage());
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;
@@ -66,6 +67,8 @@ class TerminalPresenter {
 
  private:
   void ShowSizeRequest();
+  // Writes to the terminal; a terminal found gone ends the process as a hang-up does.
+  void Send(std::string_view bytes);
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;

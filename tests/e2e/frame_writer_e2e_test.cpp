@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_frame_writer.h"
 #include "platform/base/vga_colours.h"
@@ -118,6 +119,29 @@ std::vector<std::string> Lines(std::mt19937& random, int count) {
   return lines;
 }
 
+// Of a random step's ten kinds (0 to 9), four are Down and three Up: the page's top moves.
+bool LineStep(int what, int& top) {
+  if (what < 4) {
+    top = std::min(top + 1, 170);
+  } else if (what < 7) {
+    top = std::max(top - 1, 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A box of 5 rows and 20 columns over the page, in colours of its own, as the menu and the
+// dialogs draw, its top row between the two given.
+void AddBox(ScreenCells& frame, std::mt19937& random, int firstTop, int lastTop) {
+  const int row = std::uniform_int_distribution<int>(firstTop, lastTop)(random);
+  const int col = std::uniform_int_distribution<int>(1, 60)(random);
+  const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+  for (int r = row; r < row + 5; ++r) {
+    for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
+  }
+}
+
 // Every way of writing: with and without the scroll region and erasing in colour, and with a
 // cursor addressing of the terminal's own (here the same bytes, through the general path).
 TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
@@ -140,23 +164,13 @@ TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
       ScreenCells frame = Page(lines, top);
       for (int step = 0; step < 400; ++step) {
         const int what = std::uniform_int_distribution<int>(0, 9)(random);
-        if (what < 4) {
-          top = std::min(top + 1, 170);
-          frame = Page(lines, top);
-        } else if (what < 7) {
-          top = std::max(top - 1, 1);
+        if (LineStep(what, top)) {
           frame = Page(lines, top);
         } else if (what < 8) {
           top = std::uniform_int_distribution<int>(1, 170)(random);
           frame = Page(lines, top);
         } else if (what < 9) {
-          // A box over the page, in colours of its own, as the menu and the dialogs draw.
-          const int row = std::uniform_int_distribution<int>(1, 20)(random);
-          const int col = std::uniform_int_distribution<int>(1, 60)(random);
-          const auto attr = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
-          for (int r = row; r < row + 5; ++r) {
-            for (int c = col; c < col + 20; ++c) At(frame, r, c) = Cell{0xC4, attr};
-          }
+          AddBox(frame, random, 1, 20);
         } else {
           writer.Forget();
           emulator.Feed("\x1b[0m\x1b[H\x1b[2Jjunk");
@@ -219,6 +233,150 @@ TEST(FrameWriter, TheBottomRightCellIsShownWhereWritingItWouldScroll) {
   Emulator other;
   other.Feed(plain.Frame(frame, 1, 1, false));
   EXPECT_EQ(other.Compare(frame).rfind("row 25 col 80:", 0), 0u) << "the only cell not shown";
+}
+
+// A terminal that, whatever terminfo says of it, fills a row brought in by a scroll with its
+// default colours, as tmux does when it draws for a terminal without bce: libvterm fed one
+// byte at a time, and the cells a scroll brings in shown in the default colours until
+// something is written or erased there.
+class DefaultFillTerminal {
+ public:
+  DefaultFillTerminal() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.damage = [](VTermRect rect, void* self) { return static_cast<DefaultFillTerminal*>(self)->Damage(rect); };
+    callbacks_.moverect = [](VTermRect dest, VTermRect src, void* self) {
+      return static_cast<DefaultFillTerminal*>(self)->Move(dest, src);
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~DefaultFillTerminal() { vterm_free(vt_); }
+  DefaultFillTerminal(const DefaultFillTerminal&) = delete;
+  DefaultFillTerminal& operator=(const DefaultFillTerminal&) = delete;
+
+  void Feed(const std::string& bytes) {
+    for (const char byte : bytes) vterm_input_write(vt_, &byte, 1);
+  }
+
+  // A cell as shown: glyph, colours, reverse and bold.
+  std::string Shown(int row, int col) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    const char32_t ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    if (filled_[Index(row - 1, col - 1)]) return Describe(ch, nullptr, nullptr, false, false);
+    return Describe(ch, &cell.fg, &cell.bg, cell.attrs.reverse != 0, cell.attrs.bold != 0);
+  }
+
+  static std::string Describe(char32_t ch, const VTermColor* fg, const VTermColor* bg, bool reverse, bool bold) {
+    auto colour = [](const VTermColor* c, bool foreground) {
+      if (c == nullptr || (foreground ? VTERM_COLOR_IS_DEFAULT_FG(c) : VTERM_COLOR_IS_DEFAULT_BG(c))) {
+        return std::string("default");
+      }
+      if (VTERM_COLOR_IS_INDEXED(c)) return "index " + std::to_string(c->indexed.idx);
+      return "rgb " + std::to_string(c->rgb.red) + "," + std::to_string(c->rgb.green) + "," +
+             std::to_string(c->rgb.blue);
+    };
+    // A blank shows no foreground, nor boldness.
+    const bool blank = ch == U' ';
+    return "U+" + std::to_string(ch) + (blank ? "" : " fg " + colour(fg, true)) + " bg " + colour(bg, false) +
+           (reverse ? " reverse" : "") + (bold && !blank ? " bold" : "");
+  }
+
+ private:
+  static std::size_t Index(int row, int col) { return static_cast<std::size_t>(row * kScreenCols + col); }
+  int Damage(VTermRect rect) {
+    for (int row = rect.start_row; row < rect.end_row; ++row) {
+      for (int col = rect.start_col; col < rect.end_col; ++col) filled_[Index(row, col)] = scrolled_;
+    }
+    scrolled_ = false;
+    return 1;
+  }
+  // A scroll: the cells move (and what they show with them); the damage that follows at once
+  // is the row brought in, which this terminal fills with its defaults.
+  int Move(VTermRect dest, VTermRect src) {
+    std::vector<bool> moved = filled_;
+    for (int row = 0; row < dest.end_row - dest.start_row; ++row) {
+      for (int col = 0; col < dest.end_col - dest.start_col; ++col) {
+        moved[Index(dest.start_row + row, dest.start_col + col)] =
+            filled_[Index(src.start_row + row, src.start_col + col)];
+      }
+    }
+    filled_ = moved;
+    scrolled_ = true;
+    return 1;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  std::vector<bool> filled_ = std::vector<bool>(kCells, false);
+  bool scrolled_ = false;
+  static constexpr std::size_t kCells = kScreenRows * kScreenCols;
+};
+
+// What the frame shows when drawn whole on a fresh terminal of that colour depth.
+std::vector<std::string> Repainted(ColourDepth depth, const TerminalTraits& traits, const ScreenCells& frame) {
+  VTerm* vt = vterm_new(kScreenRows, kScreenCols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const std::string bytes = FrameWriter(depth, traits).Frame(frame, 1, 1, false);
+  vterm_input_write(vt, bytes.data(), bytes.size());
+  std::vector<std::string> cells;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      cells.push_back(DefaultFillTerminal::Describe(cell.chars[0] == 0 ? U' ' : cell.chars[0], &cell.fg, &cell.bg,
+                                                    cell.attrs.reverse != 0, cell.attrs.bold != 0));
+    }
+  }
+  vterm_free(vt);
+  return cells;
+}
+
+// Where terminfo claims bce but the terminal fills scrolled-in rows with its defaults, line
+// steps both ways, boxes opened and closed over the page (the menu's) and scattered changes
+// still show each frame as a full repaint would, in every colour depth.
+TEST(FrameWriter, ARowBroughtInByAScrollNeverShowsTheTerminalsOwnFill) {
+  const ColourDepth depths[] = {ColourDepth::Mono, ColourDepth::Eight, ColourDepth::Sixteen,
+                                ColourDepth::Indexed256, ColourDepth::Direct};
+  for (const ColourDepth depth : depths) {
+    SCOPED_TRACE("colour depth " + std::to_string(static_cast<int>(depth)));
+    std::mt19937 random(7);
+    const std::vector<std::string> lines = Lines(random, 200);
+    const TerminalTraits traits = XtermTraits(true, true);
+    DefaultFillTerminal terminal;
+    FrameWriter writer(depth, traits);
+    int top = 1;
+    ScreenCells frame = Page(lines, top);
+    int scrolls = 0;
+    for (int step = 0; step < 150; ++step) {
+      const int what = std::uniform_int_distribution<int>(0, 9)(random);
+      if (LineStep(what, top)) {
+        frame = Page(lines, top);
+      } else if (what < 9) {
+        // A box over the page, then the page again without it.
+        AddBox(frame, random, 2, 18);
+        terminal.Feed(writer.Frame(frame, 1, 1, false));
+        frame = Page(lines, top);
+      } else {
+        At(frame, 12, 40) = Cell{'*', platform::MakeAttr(15, 1)};
+      }
+      const std::string bytes = writer.Frame(frame, 1, 1, false);
+      if (bytes.find("\n") != std::string::npos || bytes.find("\x1bM") != std::string::npos) ++scrolls;
+      terminal.Feed(bytes);
+      const std::vector<std::string> want = Repainted(depth, traits, frame);
+      for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+          ASSERT_EQ(terminal.Shown(row, col), want[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)])
+              << "step " << step << ", row " << row << " col " << col;
+        }
+      }
+    }
+    EXPECT_GT(scrolls, 40) << "the steps scrolled";
+  }
 }
 
 TEST(FrameWriter, AnUnchangedFrameWritesNothing) {

@@ -117,6 +117,20 @@ TEST_F(MainWindowE2e, DoubleClickOpensTheViewerAndEscComesBack) {
   EXPECT_TRUE(Colours(6, 8, 3, 0)) << "B.TXT still highlighted\n" << term->ScreenText();
 }
 
+// Two Escs in one write (a slow link, a multiplexer) are two Escs: the first closes the
+// viewer, the second ends the program.
+TEST_F(MainWindowE2e, TwoEscsInOneWriteCloseTheViewerAndEndTheProgram) {
+  folder.Write("A.TXT", "alpha line\r\n");
+  Start();
+  ASSERT_TRUE(term->WaitForText("A.TXT")) << term->ScreenText();
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("alpha line")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Send("\x1b\x1b");
+  ASSERT_TRUE(term->WaitForExit()) << term->ScreenText();
+  EXPECT_EQ(term->exitCode(), 0);
+}
+
 // The question for a program file, answered No and then Yes: the script replaces the program
 // on a blank screen, in a terminal given back as found, and its exit status is the process's.
 TEST_F(MainWindowE2e, AProgramFileIsAskedAboutAndRunsInPlaceOnYes) {

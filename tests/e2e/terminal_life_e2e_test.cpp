@@ -1,12 +1,16 @@
 // The real kctwrx09 through what happens to a terminal program from outside: stopped by
-// SIGTSTP and continued, stopped in the background (SIGTTOU), keypad Enter, a terminal type
-// that cannot show the screen, a terminal too small to show it.
+// SIGTSTP under a shell and continued, or where no shell could continue it, stopped in the
+// background (SIGTTOU), keypad Enter, a terminal type that cannot show the screen, no
+// terminal at all, a terminal too small to show it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/shown_colours.h"
@@ -96,31 +100,31 @@ class TerminalLife : public ::testing::Test {
   std::unique_ptr<VTermTerminal> term;
 };
 
-TEST_F(TerminalLife, StoppedFromOutsideTheShellGetsItsTerminalAndTheContinueDrawsItAll) {
+// Started with no shell around it (a session of its own, as a program is whose shell has
+// gone), nothing could continue the program once stopped: the kernel discards the stop, and
+// the program takes its terminal back at once, draws it all and goes on, as often as asked.
+TEST_F(TerminalLife, AStopWhereNoShellCanContinueItLeavesTheProgramRunning) {
   Start();
   Ready();
   ExpectProgramModes();
 
+  const std::size_t before = term->output().size();
   term->Signal(SIGTSTP);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->stopped(); })) << "the program stops";
-  ASSERT_TRUE(term->WaitForQuiet());
-  ExpectShellModes();
-
-  term->SignalGroup(SIGCONT);
-  ASSERT_TRUE(term->WaitForText("BETA.TXT")) << "the whole screen drawn again\n" << term->ScreenText();
+  ASSERT_TRUE(term->WaitUntil([&] { return term->output().find("BETA.TXT", before) != std::string::npos; }))
+      << "the whole screen drawn again\n" << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());
   EXPECT_FALSE(term->stopped());
   ExpectProgramModes();
   EXPECT_NE(term->RowText(1).find(" QUILLOREX File Viewer "), std::string::npos) << term->ScreenText();
   EXPECT_TRUE(Highlighted(5));
 
-  // And it goes on working, as often as it is stopped.
   term->Press(Key::Down);
   ASSERT_TRUE(term->WaitUntil([&] { return Highlighted(6); })) << term->ScreenText();
   term->Signal(SIGTSTP);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->stopped(); }));
-  term->SignalGroup(SIGCONT);
-  ASSERT_TRUE(term->WaitUntil([&] { return term->altScreen() && Highlighted(6); })) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  EXPECT_FALSE(term->stopped());
+  term->Press(Key::Up);
+  ASSERT_TRUE(term->WaitUntil([&] { return term->altScreen() && Highlighted(5); })) << term->ScreenText();
   term->Press(Key::Esc);
   ASSERT_TRUE(term->WaitForExit());
   EXPECT_EQ(term->exitCode(), 0);
@@ -181,16 +185,24 @@ TEST_F(TerminalLife, StoppedForTheBackgroundTouchesNothingAndFgDrawsItAgain) {
   ASSERT_TRUE(shell.WaitForPrompt(2)) << shell.term->ScreenText();
 }
 
+// Keypad Enter arrives as its own sequence in keypad transmit mode, and as a line feed where
+// the terminal type has no such mode (TERM=linux, as inside tmux): Enter either way.
 TEST_F(TerminalLife, KeypadEnterOpensTheFileAndKeypadModeEndsWithTheProgram) {
-  Start();
-  Ready();
-  term->PressKeypadEnter();
-  ASSERT_TRUE(term->WaitForText("alpha text")) << term->ScreenText();
-  term->Press(Key::Esc);
-  ASSERT_TRUE(term->WaitForText("BETA.TXT")) << term->ScreenText();
-  term->Press(Key::Esc);
-  ASSERT_TRUE(term->WaitForExit());
-  EXPECT_FALSE(term->keypadTransmit());
+  for (const char* type : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(type);
+    e2e::TerminalOptions options;
+    options.env = {{"TERM", type}};
+    Start(options);
+    Ready();
+    EXPECT_EQ(term->keypadTransmit(), std::string_view(type) != "linux");
+    term->PressKeypadEnter();
+    ASSERT_TRUE(term->WaitForText("alpha text")) << term->ScreenText();
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitForText("BETA.TXT")) << term->ScreenText();
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitForExit());
+    EXPECT_FALSE(term->keypadTransmit());
+  }
 }
 
 TEST_F(TerminalLife, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeAnythingIsWritten) {
@@ -220,6 +232,20 @@ TEST_F(TerminalLife, NoDescriptorLeftForTheTerminalIsSaidSo) {
   EXPECT_NE(term->output().find("Cannot open the terminal: Too many open files."), std::string::npos)
       << term->output();
   EXPECT_FALSE(term->altScreen());
+}
+
+// Started with no terminal at all (no controlling terminal, input and output redirected):
+// one line says so, before anything is drawn, and the status is 1.
+TEST_F(TerminalLife, NoTerminalAtAllIsSaidSo) {
+  const std::string err = (folder.path() / "stderr").string();
+  const std::string out = (folder.path() / "stdout").string();
+  const std::string command = "cd '" + folder.path().string() + "' && LUMAVEX_SOUND=0 setsid -w '" +
+                              e2e::BinaryPath("kctwrx09") + "' </dev/null >'" + out + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(e2e::ReadFile(err), "Cannot open the terminal: the input is not a terminal.\n");
+  EXPECT_EQ(e2e::ReadFile(out), "");
 }
 
 TEST_F(TerminalLife, KeysWhileTheTerminalIsTooSmallNeverReachTheProgram) {

@@ -25,10 +25,10 @@ std::string NumberedLines(int count, const char* lineEnd = "\r\n") {
 
 class ViewerE2e : public ::testing::Test {
  protected:
-  void Start() {
+  void Start(const std::string& type = "xterm-256color") {
     e2e::TerminalOptions options;
     options.cwd = folder.path().string();
-    options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}};
+    options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}, {"TERM", type}};
     term = std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{},
                                            options);
   }
@@ -136,6 +136,9 @@ TEST_F(ViewerE2e, HundredLinesThroughThePagingAndScrollingKeys) {
 
 // Line steps scroll the terminal instead of drawing the page again: after many of them the
 // screen is cell for cell what a full repaint of the same page (forced by a resize) shows.
+// Line steps, and the menu opened and closed over the page, leave what a full repaint shows,
+// cell by cell: on xterm's terminal type, and on the VT100's, whose terminfo strings carry
+// padding marks (none of them may reach the screen as text).
 TEST_F(ViewerE2e, LineStepsLeaveTheScreenAFullRepaintWouldShow) {
   std::string text;
   for (int i = 1; i <= 120; ++i) {
@@ -143,37 +146,52 @@ TEST_F(ViewerE2e, LineStepsLeaveTheScreenAFullRepaintWouldShow) {
             std::string(static_cast<std::size_t>(i * 7 % 90), i % 2 ? 'x' : ' ') + "end\r\n";
   }
   folder.Write("STEPS.TXT", text);
-  Start();
-  ASSERT_TRUE(term->WaitForText("STEPS.TXT")) << term->ScreenText();
-  term->Press(Key::Enter);
-  WaitForPage("1 plainxxxxxxxend");
-  int top = 1;
-  auto step = [&](Key key) {
-    top += key == Key::Down ? 1 : -1;
-    term->Press(key);
-    ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(24).substr(64) == "Top line: " + std::to_string(top); }))
-        << term->ScreenText();
-  };
-  for (int i = 0; i < 30; ++i) step(Key::Down);
-  for (int i = 0; i < 11; ++i) step(Key::Up);
-  for (int i = 0; i < 5; ++i) step(Key::Down);
-  ASSERT_TRUE(term->WaitForQuiet());
-  std::vector<e2e::ScreenCell> stepped;
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) stepped.push_back(term->Cell(row, col));
-  }
-  term->Resize(26, 80);
-  ASSERT_TRUE(term->WaitForQuiet());
-  term->Resize(25, 80);
-  ASSERT_TRUE(term->WaitForQuiet());
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      const e2e::ScreenCell& before = stepped[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
-      const e2e::ScreenCell now = term->Cell(row, col);
-      ASSERT_TRUE(now.ch == before.ch && now.bg.rgb() == before.bg.rgb() &&
-                  (now.ch == U' ' || now.fg.rgb() == before.fg.rgb()))
-          << "row " << row << " col " << col << "\n" << term->ScreenText();
-    }
+  for (const char* type : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(type);
+    Start(type);
+    ASSERT_TRUE(term->WaitForText("STEPS.TXT")) << term->ScreenText();
+    term->Press(Key::Enter);
+    WaitForPage("1 plainxxxxxxxend");
+    int top = 1;
+    auto step = [&](Key key) {
+      top += key == Key::Down ? 1 : -1;
+      term->Press(key);
+      ASSERT_TRUE(term->WaitUntil([&] { return term->RowText(24).substr(64) == "Top line: " + std::to_string(top); }))
+          << term->ScreenText();
+    };
+    auto expectWhatARepaintShows = [&] {
+      ASSERT_TRUE(term->WaitForQuiet());
+      std::vector<e2e::ScreenCell> stepped;
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) stepped.push_back(term->Cell(row, col));
+      }
+      term->Resize(26, 80);
+      ASSERT_TRUE(term->WaitForQuiet());
+      term->Resize(25, 80);
+      ASSERT_TRUE(term->WaitForQuiet());
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+          const e2e::ScreenCell& before = stepped[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
+          const e2e::ScreenCell now = term->Cell(row, col);
+          ASSERT_TRUE(now.ch == before.ch && now.bg.rgb() == before.bg.rgb() && now.reverse == before.reverse &&
+                      now.bold == before.bold && (now.ch == U' ' || now.fg.rgb() == before.fg.rgb()))
+              << "row " << row << " col " << col << "\n" << term->ScreenText();
+        }
+      }
+    };
+    for (int i = 0; i < 30; ++i) step(Key::Down);
+    for (int i = 0; i < 11; ++i) step(Key::Up);
+    for (int i = 0; i < 5; ++i) step(Key::Down);
+    expectWhatARepaintShows();
+    term->Press(Key::F1);
+    ASSERT_TRUE(term->WaitForText("Close Menu")) << term->ScreenText();
+    term->Press(Key::Esc);
+    ASSERT_TRUE(term->WaitUntil([&] { return term->ScreenText().find("Close Menu") == std::string::npos; }));
+    expectWhatARepaintShows();
+    EXPECT_NE(term->output().find("\x1b[2;23r"), std::string::npos) << "the steps scroll the page rows";
+    EXPECT_EQ(term->output().find("$<"), std::string::npos);
+    EXPECT_EQ(term->output().find('\0'), std::string::npos) << "no padding sent as NUL bytes either";
+    term.reset();
   }
 }
 

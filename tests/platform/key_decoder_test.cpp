@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/keys.h"
 
@@ -122,7 +123,7 @@ TEST(KeyDecoder, KeysOfEveryTerminalFamily) {
       {"Backspace DEL", "\x7f", "\x08"},
       {"Backspace BS", "\x08", "\x08"},
       {"Ctrl+A", "\x01", "\x01"},
-      {"line feed", "\n", "\n"},
+      {"line feed: keypad Enter without keypad transmit mode", "\n", "\r"},
       {"letter", "a", "a"},
       {"tilde", "~", "~"},
       // UTF-8 into CP437
@@ -224,7 +225,6 @@ TEST(KeyDecoder, OtherSequencesAreConsumedWhole) {
       {"Alt+x", "\x1bx"},
       {"Alt+Enter", "\x1b\r"},
       {"Alt+e acute", "\x1b\xc3\xa9"},
-      {"Alt+Up as Esc prefix", "\x1b\x1b[A"},
       {"CJK character", "\xe4\xb8\xad"},
       {"emoji", "\xf0\x9f\x98\x80"},
       {"heart, the picture of Ctrl+C", "\xe2\x99\xa5"},
@@ -260,7 +260,6 @@ TEST(KeyDecoder, BrokenInputDropsOnlyTheBrokenPart) {
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", 1},
       {"byte FF", "\xff", 1},
       {"NUL", std::string(1, '\0'), 1},
-      {"third Esc in a row", "\x1b\x1b\x1b[A", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,8 +281,7 @@ TEST(KeyDecoder, EscIsAKeyOnlyOnceTheWaitIsOver) {
   EXPECT_EQ(esc.used, 1u);
 
   // An unfinished sequence is dropped whole when the wait ends, never read as Esc and keys.
-  for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1b[<0;12", "\x1bO", "\x1b]11;rgb", "\x1b\x1b",
-                                   "\xe2\x96"}) {
+  for (std::string_view partial : {"\x1b[", "\x1b[1;", "\x1b[<0;12", "\x1bO", "\x1b]11;rgb", "\xe2\x96"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(partial)));
     const Decoded d = DecodeTimedOut(partial);
     EXPECT_EQ(d.kind, Decoded::Kind::Ignored);
@@ -355,16 +353,58 @@ TEST(KeyDecoder, MalformedMouseReportsAreDropped) {
   }
 }
 
-// A report that arrives right behind a stray Esc is still a report, and the Esc is no key.
-TEST(KeyDecoder, EscBeforeAMouseReportIsDroppedAlone) {
-  const std::string bytes = "\x1b\x1b[<0;12;5M";
-  ExpectPrefixesNeedMore(bytes);
-  const Decoded first = DecodeInput(bytes);
-  EXPECT_EQ(first.kind, Decoded::Kind::Ignored);
-  EXPECT_EQ(first.used, 1u);
-  const Decoded second = DecodeInput(std::string_view(bytes).substr(1));
-  EXPECT_EQ(second.kind, Decoded::Kind::Mouse);
-  EXPECT_EQ(second.used, bytes.size() - 1);
+// What a run of bytes that arrived in one read comes to, each wait for more bytes taken as
+// over (as the caller does when nothing more comes): key texts, "mouse" for a report.
+std::vector<std::string> DecodeRead(std::string_view bytes, platform::KeyFamily family) {
+  std::vector<std::string> seen;
+  while (!bytes.empty()) {
+    Decoded d = DecodeInput(bytes, family);
+    if (d.kind == Decoded::Kind::NeedMore) d = DecodeTimedOut(bytes, family);
+    if (d.used == 0) {
+      ADD_FAILURE() << "no progress";
+      break;
+    }
+    if (d.kind == Decoded::Kind::Key) seen.push_back(d.key);
+    if (d.kind == Decoded::Kind::Mouse) seen.push_back("mouse");
+    bytes.remove_prefix(d.used);
+  }
+  return seen;
+}
+
+// Esc and the key after it arriving together (a slow link, a multiplexer): Esc Esc is two
+// Escs everywhere; Esc and a whole key sequence is Esc and that key where the family never
+// sends Alt that way (xterm's puts modifiers into the parameters), and the ignored Alt form
+// where it does (rxvt, the Linux console); Esc and a character is that character's Alt form.
+TEST(KeyDecoder, EscAndTheKeyAfterItInOneRead) {
+  using platform::KeyFamily;
+  const std::string esc = "\x1b";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> xterm;
+    std::vector<std::string> altPrefixed;  // rxvt and the Linux console
+  } cases[] = {
+      {"Esc Esc", "\x1b\x1b", {esc, esc}, {esc, esc}},
+      {"Esc Esc Esc", "\x1b\x1b\x1b", {esc, esc, esc}, {esc, esc, esc}},
+      {"Esc Down", "\x1b\x1b[B", {esc, keys::kDown}, {}},
+      {"Esc application Down", "\x1b\x1bOB", {esc, keys::kDown}, {}},
+      {"Esc F5", "\x1b\x1b[15~", {esc, F(5)}, {}},
+      {"Esc Esc Up", "\x1b\x1b\x1b[A", {esc, esc, keys::kUp}, {esc}},
+      {"Esc Enter", "\x1b\r", {}, {}},
+      {"Esc x", "\x1bx", {}, {}},
+      {"Esc Esc x", "\x1b\x1bx", {esc}, {esc}},
+      {"Esc then a mouse report", "\x1b\x1b[<0;12;5M", {esc, "mouse"}, {"mouse"}},
+      {"Down Esc", "\x1b[B\x1b", {keys::kDown, esc}, {keys::kDown, esc}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecodeRead(c.bytes, KeyFamily::Xterm), c.xterm);
+    EXPECT_EQ(DecodeRead(c.bytes, KeyFamily::Rxvt), c.altPrefixed);
+    EXPECT_EQ(DecodeRead(c.bytes, KeyFamily::Linux), c.altPrefixed);
+  }
+  // Where Esc and a sequence is an Alt form, the second Esc waits for the rest.
+  EXPECT_EQ(DecodeInput("\x1b\x1b", KeyFamily::Rxvt).kind, Decoded::Kind::NeedMore);
+  EXPECT_EQ(DecodeInput("\x1b\x1b", KeyFamily::Xterm).key, esc);
 }
 
 // A read that ends inside a sequence, then the rest in the next read, as a terminal's
