@@ -7,7 +7,9 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string_view>
 
 namespace platform {
@@ -41,8 +43,22 @@ TerminalReset::TerminalReset(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   if (described) del_curterm(cur_term);
 }
 
+namespace {
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+}  // namespace
+
 void TerminalReset::Reset() {
   if (!haveSaved_) return;
+  // Modes as they were at start: the command put its terminal back before its signal ended
+  // it (the program does), and leaving an alternate screen it already left would move the
+  // cursor back to where it stood before the command, over what it left on the screen.
+  termios now{};
+  if (tcgetattr(inFd_, &now) == 0 && SameModes(now, saved_)) return;
   if (isatty(outFd_) != 0) WriteAll(outFd_, bytes_);
   tcsetattr(inFd_, TCSADRAIN, &saved_);
 }

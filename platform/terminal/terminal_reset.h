@@ -17,6 +17,7 @@ class TerminalReset {
   // The terminal on inFd (its modes) and outFd (the bytes), normally stdin and stdout.
   explicit TerminalReset(int inFd = 0, int outFd = 1);
 
+  // Nothing when the modes are those saved at start: the command put its terminal back.
   void Reset();
 
   // What Reset writes.

@@ -131,26 +131,33 @@ TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
 // does, and ends the batch file with the program's status. Killed after an Edit, the program
 // leaves the edit line in C:\TEXT.BAT; it must not run again.
 TEST_F(BatchLoop, AProgramKilledAfterAnEditEndsTheBatchWithASaneTerminal) {
-  Start(drive_ / "DOCS", {}, {{"LUMAVEX_MOUSE", "1"}});
-  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
-  ASSERT_NO_FATAL_FAILURE(EditNotes());
-  ASSERT_TRUE(term_->WaitForQuiet());
-  ASSERT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
-  ASSERT_TRUE(term_->altScreen());
-  ASSERT_TRUE(term_->mouseReporting());
-  ASSERT_TRUE(term_->keypadTransmit());
-  const std::vector<pid_t> program = VTermTerminal::ChildrenOf(term_->pid());
-  ASSERT_EQ(program.size(), 1u);
-  kill(program.front(), SIGKILL);
+  // SIGKILL leaves the terminal as the program had it; SIGTERM lets it put the terminal back
+  // first, and it still ends by the signal.
+  for (const int signo : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signo);
+    fs::remove(Log());
+    WriteFile(drive_ / "TEXT.BAT", kResting);
+    Start(drive_ / "DOCS", {}, {{"LUMAVEX_MOUSE", "1"}});
+    ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(EditNotes());
+    ASSERT_TRUE(term_->WaitForQuiet());
+    ASSERT_EQ(ReadFile(drive_ / "TEXT.BAT"), kResting + "edit C:\\DOCS\\NOTES.TXT\r\ngoto zacni\r\n");
+    ASSERT_TRUE(term_->altScreen());
+    ASSERT_TRUE(term_->mouseReporting());
+    ASSERT_TRUE(term_->keypadTransmit());
+    const std::vector<pid_t> program = VTermTerminal::ChildrenOf(term_->pid());
+    ASSERT_EQ(program.size(), 1u);
+    kill(program.front(), signo);
 
-  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
-  EXPECT_EQ(term_->exitCode(), 128 + SIGKILL);
-  EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
-  EXPECT_FALSE(term_->altScreen());
-  EXPECT_FALSE(term_->mouseReporting());
-  EXPECT_FALSE(term_->keypadTransmit());
-  EXPECT_TRUE(term_->cursorVisible());
-  EXPECT_TRUE(term_->canonicalEcho());
+    ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+    EXPECT_EQ(term_->exitCode(), 128 + signo);
+    EXPECT_EQ(ReadFile(Log()), "1\n" + (drive_ / "DOCS" / "NOTES.TXT").string() + "\n") << "no second edit";
+    EXPECT_FALSE(term_->altScreen());
+    EXPECT_FALSE(term_->mouseReporting());
+    EXPECT_FALSE(term_->keypadTransmit());
+    EXPECT_TRUE(term_->cursorVisible());
+    EXPECT_TRUE(term_->canonicalEcho());
+  }
 }
 
 // SIGTERM or SIGHUP sent to lumavex alone, while the program holds the terminal: the

@@ -224,9 +224,9 @@ TEST(Presenter, SignalsAndFatalErrorsRestoreTheTerminal) {
     std::optional<int> signal;
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM, std::nullopt},
-      {"SIGINT", SIGINT, nullptr, 128 + SIGINT, std::nullopt},
-      {"Ctrl+C", 0, "\x03", 128 + SIGINT, std::nullopt},
+      {"SIGTERM", SIGTERM, nullptr, std::nullopt, SIGTERM},
+      {"SIGINT", SIGINT, nullptr, std::nullopt, SIGINT},
+      {"Ctrl+C", 0, "\x03", std::nullopt, SIGINT},
       {"abort", 0, "a", std::nullopt, SIGABRT},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,9 @@ TEST(Presenter, HangupEndsTheProgram) {
   demo.Ready();
   demo.Hangup();
   ASSERT_TRUE(demo.WaitForExit(3s));
-  EXPECT_EQ(demo.exitCode(), 128 + SIGHUP);
+  // By the signal when it came first, else by the read that found the terminal gone.
+  EXPECT_TRUE(demo.exitSignal() == SIGHUP || demo.exitCode() == 128 + SIGHUP)
+      << demo.exitSignal().value_or(0) << " " << demo.exitCode().value_or(0);
 }
 
 TEST(Presenter, ExecFailureReturnsToTheProgramAndSuccessStartsOnABlankScreen) {
