@@ -4,10 +4,12 @@
 # and each case decides what the script may reach. As root the cases run as nobody.
 #   ensure_packages_test.sh ENSURE_PACKAGES
 set -euo pipefail
-script="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+# A copy the unprivileged user can reach wherever the checkout lies (/root, say).
+script="$work/ensure-packages"
+install -m 755 "$1" "$script"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
