@@ -47,7 +47,8 @@ void BM_FormsStartToFirstFrame(benchmark::State& state) {
     } catch (const FirstFrame&) {
     }
     entries = lumavex::File1(lumavex::frmzacni(pc)).ListCount();
-    benchmark::DoNotOptimize(pc.screen.At(5, 7));
+    platform::Cell shown = pc.screen.At(5, 7);
+    benchmark::DoNotOptimize(shown);
   }
   state.counters["entries"] = entries;
 }

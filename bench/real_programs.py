@@ -253,7 +253,8 @@ def first_frame():
     warm = ours(many, remembered)  # one earlier run, left with Esc: the folder's alias memory
     main_window(warm)
     warm.leave(b"\x1b")
-    times = {"small": [], "without": [], "with": [], "ls small": [], "ls many": []}
+    times = {"small": [], "without": [], "with": [], "ls small": [], "ls many": [], "less": []}
+    long_txt = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
     for _ in range(ROUNDS):
         for key, where, state in (("small", small, None), ("without", many, "fresh"), ("with", many, remembered)):
             if state == "fresh":
@@ -264,7 +265,13 @@ def first_frame():
             session.close()
         times["ls small"].append(process_time(["ls", "-1"], small, c_ls))
         times["ls many"].append(process_time(["ls", "-1"], many, c_ls))
+        less = Session(["/usr/bin/less", long_txt], small, environment(small))
+        shown, _ = less.frame()
+        times["less"].append(shown - less.start)
+        less.close()
     row("first frame, a folder of 3 files", median(times["small"]), "s", "ls -1", median(times["ls small"]))
+    row("first frame, a folder of 3 files", median(times["small"]), "s", "less LONG.TXT",
+        median(times["less"]), 0.8)
     row("first frame, 100,000 files, no alias memory", median(times["without"]), "s", "ls -1",
         median(times["ls many"]), 0.8)
     row("first frame, 100,000 files, alias memory of a run", median(times["with"]), "s", "ls -1",

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 #include "platform/base/vga_colours.h"
 
@@ -93,11 +94,11 @@ TEST(Presenter, EightColourTerminalShowsBrightForegroundsBoldAndBackgroundsByLow
   EXPECT_EQ(asBg.bg.index, 4);
 }
 
-// A direct-colour terminal description of our own, compiled for the test: xterm-256color
-// that takes 24-bit colours.
-std::string DirectColourTerminfo() {
-  const std::string dir = ::testing::TempDir() + "lumavex-terminfo";
-  const std::string source = dir + ".src";
+// A direct-colour terminal description of our own, compiled for the test into `folder`:
+// xterm-256color that takes 24-bit colours. Returns the terminfo folder, empty on failure.
+std::string DirectColourTerminfo(const e2e::TempFolder& folder) {
+  const std::string dir = (folder.path() / "terminfo").string();
+  const std::string source = (folder.path() / "lumavex-direct.src").string();
   std::FILE* file = std::fopen(source.c_str(), "w");
   if (file == nullptr) return {};
   std::fputs(
@@ -113,7 +114,8 @@ std::string DirectColourTerminfo() {
 }
 
 TEST(Presenter, DirectColourTerminalGetsExactVgaColours) {
-  const std::string terminfo = DirectColourTerminfo();
+  const e2e::TempFolder folder("lumavex-terminfo");
+  const std::string terminfo = DirectColourTerminfo(folder);
   ASSERT_FALSE(terminfo.empty()) << "tic could not compile the test terminal";
   e2e::TerminalOptions options = WithEnv("TERM", "lumavex-direct");
   options.env.emplace_back("TERMINFO", terminfo);
