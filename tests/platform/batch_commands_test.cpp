@@ -172,7 +172,8 @@ TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
   };
   TempFolder folder;
   folder.WriteFile("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);
-  folder.WriteFile("bin/exits", "#!/bin/sh\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nsleep 30 &\nwait\n", true);
+  // The sleep is started before the signal is asked for, so that the trap always has it.
+  folder.WriteFile("bin/exits", "#!/bin/sh\nsleep 30 &\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nwait\n", true);
   platform::Dos dos(platform::DosSettings{});
   const auto run = [&](const char* command) {
     std::ostringstream out;
