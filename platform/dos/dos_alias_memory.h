@@ -51,7 +51,7 @@ class RememberedFolder {
   std::string path_;
   std::string bytes_;
   dosnames::RememberedAliases byHost_;
-  absl::flat_hash_map<std::string_view, std::string_view> byDos_;
+  tsl::robin_map<std::string_view, std::string_view> byDos_;
 };
 
 class AliasMemory {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
+#include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/cp437.h"
@@ -137,7 +137,7 @@ std::string AliasCandidate(const AliasStem& stem, unsigned n) {
   return alias;
 }
 
-// A name of at most 12 bytes (every DOS name, and every alias stem) packed into two words,
+// A name of at most 12 bytes (every DOS name, and every alias stem) packed into three words,
 // for the large tables of a folder's assignment: no string per entry and a cheap hash. No
 // DOS name holds a NUL, so the padding keeps names apart.
 class PackedName {
@@ -145,18 +145,26 @@ class PackedName {
   explicit PackedName(std::string_view name) {
     char bytes[12] = {};
     std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
-    std::memcpy(&head_, bytes, sizeof head_);
-    std::memcpy(&tail_, bytes + sizeof head_, sizeof tail_);
+    std::memcpy(words_.data(), bytes, sizeof bytes);
   }
   bool operator==(const PackedName&) const = default;
-  template <typename H>
-  friend H AbslHashValue(H hash, const PackedName& name) {
-    return H::combine(std::move(hash), name.head_, name.tail_);
+  // Both words folded and mixed (the finaliser of splitmix64), so that names differing in
+  // one character land far apart.
+  std::size_t Hash() const {
+    std::uint64_t x = (static_cast<std::uint64_t>(words_[0]) | static_cast<std::uint64_t>(words_[1]) << 32) ^
+                      (static_cast<std::uint64_t>(words_[2]) * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(x ^ (x >> 31));
   }
 
  private:
-  std::uint64_t head_ = 0;
-  std::uint32_t tail_ = 0;
+  // Three words rather than two of unequal size: a table's entry then packs without padding.
+  std::array<std::uint32_t, 3> words_{};
+};
+
+struct PackedNameHash {
+  std::size_t operator()(const PackedName& name) const { return name.Hash(); }
 };
 
 }  // namespace
@@ -288,23 +296,21 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       aliased.push_back(i);
     }
   }
-  struct Claim {
-    std::uint32_t index;
-    bool contested;
-  };
-  absl::flat_hash_map<PackedName, Claim> owner;  // a plain name -> the host name holding it
+  // A plain name -> the host name holding it.
+  tsl::robin_map<PackedName, std::uint32_t, PackedNameHash> owner;
   owner.reserve(plainCount);
-  bool contested = false;
+  std::vector<PackedName> contested;  // plain names two host names claimed
   for (std::size_t i = 0; i < count; ++i) {
     if (isFixed[i] || dosNames[i].empty()) continue;
-    auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), Claim{static_cast<std::uint32_t>(i), false});
+    auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), static_cast<std::uint32_t>(i));
     if (inserted) continue;
     // Names that differ only in case: the byte-smallest keeps the plain name.
-    it->second.contested = contested = true;
+    std::uint32_t& holder = it.value();
+    contested.push_back(it->first);
     std::size_t loser = i;
-    if (hostNames[i] < hostNames[it->second.index]) {
-      loser = it->second.index;
-      it->second.index = static_cast<std::uint32_t>(i);
+    if (hostNames[i] < hostNames[holder]) {
+      loser = holder;
+      holder = static_cast<std::uint32_t>(i);
     }
     aliased.push_back(loser);
   }
@@ -312,12 +318,13 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   for (std::size_t i : fixed) {
     const auto it = owner.find(PackedName(dosNames[i]));
     if (it == owner.end()) continue;
-    aliased.push_back(it->second.index);
+    aliased.push_back(it->second);
     owner.erase(it);
   }
   if (!aliased.empty()) {
     // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
-    absl::flat_hash_set<PackedName> taken;
+    tsl::robin_set<PackedName, PackedNameHash> taken;
+    taken.max_load_factor(0.8f);  // entries of 16 bytes: a fuller table misses the cache less
     taken.reserve(aliased.size());
     const auto keepIfTilde = [&taken](const std::string& name) {
       if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
@@ -333,7 +340,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     const std::vector<std::size_t> places = PlacesInByteOrder(aliased, hostNames);
     // The next N to try for each stem, so that a folder of many similar long names costs one
     // probe per name instead of a search from ~1 each time.
-    absl::flat_hash_map<PackedName, unsigned> nextNumber;
+    tsl::robin_map<PackedName, unsigned, PackedNameHash> nextNumber;
     for (std::size_t place : places) {
       const std::size_t index = aliased[place];
       const AliasStem& stem = stems[place];
@@ -347,22 +354,22 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   }
 
   if (fixed.size() != remembered.size()) {
-    absl::flat_hash_set<std::string_view> present;
+    tsl::robin_set<std::string_view> present;
     present.reserve(fixed.size());
     for (std::size_t i : fixed) present.insert(hostNames[i]);
     for (const auto& [host, dos] : remembered) {
       if (!present.contains(host)) result.forgotten.push_back(host);
     }
   }
-  result.changed = !result.forgotten.empty() || !aliased.empty() || contested;
+  result.changed = !result.forgotten.empty() || !aliased.empty() || !contested.empty();
   if (result.changed) {
     // In listing order, so that the memory file is written reading the names one after
     // another.
     std::vector<char> keep(count, 0);
     for (std::size_t i : fixed) keep[i] = 1;
     for (std::size_t i : aliased) keep[i] = 1;
-    for (const auto& [name, claim] : owner) {
-      if (claim.contested) keep[claim.index] = 1;
+    for (const PackedName& name : contested) {
+      if (const auto it = owner.find(name); it != owner.end()) keep[it->second] = 1;
     }
     result.remember.reserve(fixed.size() + aliased.size());
     for (std::size_t i = 0; i < count; ++i) {

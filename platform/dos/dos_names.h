@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
+#include <tsl/robin_map.h>
 
 namespace platform::dosnames {
 
@@ -58,7 +58,7 @@ std::optional<std::string> PlainName(std::string_view hostName);
 
 // Aliases a folder already gave: host name -> DOS name. A flat table: a folder of many long
 // names looks up every name of its listing here.
-using RememberedAliases = absl::flat_hash_map<std::string_view, std::string_view>;
+using RememberedAliases = tsl::robin_map<std::string_view, std::string_view>;
 
 struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
