@@ -26,11 +26,23 @@ bool Allowed(char c) {
 
 bool AllAllowed(std::string_view text) { return std::all_of(text.begin(), text.end(), Allowed); }
 
-// The CP437 letters whose capital CP437 holds too, small -> capital.
-constexpr std::array<std::pair<unsigned char, unsigned char>, 10> kCapitals = {{
-    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
-    {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+// DOS's upper case of code page 437 from 80h: a small letter's capital where the code page
+// holds one, else its unaccented capital (the accented vowels and y diaeresis), else the byte
+// itself (alpha, mu, sharp s, the other Greek letters, every symbol).
+constexpr std::array<std::pair<unsigned char, unsigned char>, 27> kCapitals = {{
+    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'},  {0x84, 0x8E}, {0x85, 'A'},  {0x86, 0x8F}, {0x87, 0x80},
+    {0x88, 'E'},  {0x89, 'E'},  {0x8A, 'E'},  {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'},  {0x91, 0x92},
+    {0x93, 'O'},  {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'},  {0x97, 'U'},  {0x98, 'Y'},  {0xA0, 'A'},
+    {0xA1, 'I'},  {0xA2, 'O'},  {0xA3, 'U'},  {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
 }};
+
+constexpr std::array<unsigned char, 128> BuildUpperHigh() {
+  std::array<unsigned char, 128> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(0x80 + i);
+  for (const auto& [small, capital] : kCapitals) table[small - 0x80u] = capital;
+  return table;
+}
+constexpr std::array<unsigned char, 128> kUpperHigh = BuildUpperHigh();
 
 // The 11-character blank-padded form of a name or pattern: `*` fills the rest of its part
 // with `?`.
@@ -173,10 +185,7 @@ char Upper(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 0x80) return c;
-  for (const auto& [small, capital] : kCapitals) {
-    if (byte == small) return static_cast<char>(capital);
-  }
-  return c;
+  return static_cast<char>(kUpperHigh[byte - 0x80u]);
 }
 
 std::string Upper(std::string_view text) {

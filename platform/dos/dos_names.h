@@ -15,8 +15,9 @@
 
 namespace platform::dosnames {
 
-// Upper case as DOS takes names: a-z, and the CP437 letters whose capital CP437 also holds
-// (e acute 82h -> 90h, u umlaut 81h -> 9Ah, ...); every other byte stays.
+// Upper case as DOS takes names under code page 437: a-z, the letters whose capital CP437
+// holds (e acute 82h -> 90h, ...), and the accented vowels and y diaeresis that have none
+// there to their unaccented ASCII capital (a grave 85h -> A); every other byte stays.
 char Upper(char c);
 std::string Upper(std::string_view text);
 
@@ -51,8 +52,8 @@ class Pattern {
 };
 bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
-// The 8.3 name a host name is without loss: its characters upper-cased into CP437, trailing
-// periods dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
+// The 8.3 name a host name is: its characters upper-cased into CP437, trailing periods
+// dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
 // blank or a second period stands in the way.
 std::optional<std::string> PlainName(std::string_view hostName);
 
