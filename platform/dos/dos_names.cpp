@@ -149,6 +149,13 @@ std::string AliasCandidate(const AliasStem& stem, unsigned n) {
   return alias;
 }
 
+// The finaliser of splitmix64: every bit of the result depends on every bit of the word.
+constexpr std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 // A name of at most 12 bytes (every DOS name, and every alias stem) packed into three words,
 // for the large tables of a folder's assignment: no string per entry and a cheap hash. No
 // DOS name holds a NUL, so the padding keeps names apart.
@@ -160,14 +167,11 @@ class PackedName {
     std::memcpy(words_.data(), bytes, sizeof bytes);
   }
   bool operator==(const PackedName&) const = default;
-  // Both words folded and mixed (the finaliser of splitmix64), so that names differing in
-  // one character land far apart.
+  // The words folded and mixed, so that names differing in one character land far apart.
   std::size_t Hash() const {
-    std::uint64_t x = (static_cast<std::uint64_t>(words_[0]) | static_cast<std::uint64_t>(words_[1]) << 32) ^
-                      (static_cast<std::uint64_t>(words_[2]) * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(x ^ (x >> 31));
+    return static_cast<std::size_t>(
+        Mix((static_cast<std::uint64_t>(words_[0]) | static_cast<std::uint64_t>(words_[1]) << 32) ^
+            (static_cast<std::uint64_t>(words_[2]) * 0x9E3779B97F4A7C15ull)));
   }
 
  private:
@@ -274,73 +278,116 @@ std::optional<std::string> PlainName(std::string_view hostName) {
   return plain;
 }
 
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered) {
+// Stored in memories: never to change.
+std::uint64_t HolderFingerprint(std::string_view hostName) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ hostName.size();
+  std::size_t at = 0;
+  for (; at + 8 <= hostName.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, hostName.data() + at, sizeof word);
+    hash = Mix(hash ^ word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, hostName.data() + at, hostName.size() - at);
+  return Mix(hash ^ tail);
+}
+
+std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints) {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t fingerprint : fingerprints) sum += Mix(fingerprint + 0x632BE59BD9B4E019ull);
+  return sum;
+}
+
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered) {
   const std::size_t count = hostNames.size();
   ShortNames result;
   std::vector<std::string>& dosNames = result.dosNames;
   dosNames.resize(count);
+  enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased };
+  std::vector<std::uint8_t> kind(count, 0);
   // Remembered aliases first: they are in force.
   std::vector<std::size_t> fixed;
-  if (!remembered.empty()) {
+  std::vector<char> fixedYields;
+  if (!remembered.aliases.empty()) {
     for (std::size_t i = 0; i < count; ++i) {
-      const auto it = remembered.find(hostNames[i]);
-      if (it == remembered.end()) continue;
-      dosNames[i] = it->second;
+      const auto it = remembered.aliases.find(hostNames[i]);
+      if (it == remembered.aliases.end()) continue;
+      dosNames[i] = it->second.dosName;
+      kind[i] = kFixed;
       fixed.push_back(i);
+      fixedYields.push_back(it->second.yields);
     }
   }
-  std::vector<char> isFixed(count, 0);
-  for (std::size_t i : fixed) isFixed[i] = 1;
 
   // Every other name's plain form, where it has one, goes straight to its place; those
   // without one get an alias.
   std::vector<std::size_t> aliased;
   std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (isFixed[i]) continue;
+    if (kind[i] == kFixed) continue;
     if (std::optional<std::string> plain = PlainName(hostNames[i])) {
       dosNames[i] = std::move(*plain);
+      kind[i] = kPlain;
       ++plainCount;
     } else {
+      kind[i] = kAliased;
       aliased.push_back(i);
     }
   }
+  const auto alias = [&](std::size_t i) {
+    kind[i] = kAliased;
+    aliased.push_back(i);
+  };
+  // Whether a host name held its plain name at the last listing; the table is made at the
+  // first name two host names claim.
+  tsl::robin_set<std::uint64_t> held;
+  const auto wasHolder = [&](std::size_t i) {
+    if (remembered.holders.empty()) return false;
+    if (held.empty()) held.insert(remembered.holders.begin(), remembered.holders.end());
+    return held.contains(HolderFingerprint(hostNames[i]));
+  };
   // A plain name -> the host name holding it.
   tsl::robin_map<PackedName, std::uint32_t, PackedNameHash> owner;
   owner.reserve(plainCount);
-  std::vector<PackedName> contested;  // plain names two host names claimed
   for (std::size_t i = 0; i < count; ++i) {
-    if (isFixed[i] || dosNames[i].empty()) continue;
+    if (kind[i] != kPlain) continue;
     auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), static_cast<std::uint32_t>(i));
     if (inserted) continue;
-    // Names that differ only in case: the byte-smallest keeps the plain name.
+    // Names that differ only in case: the one that held the name keeps it, else the
+    // byte-smallest.
     std::uint32_t& holder = it.value();
-    contested.push_back(it->first);
-    std::size_t loser = i;
-    if (hostNames[i] < hostNames[holder]) {
-      loser = holder;
+    const bool iHeld = wasHolder(i);
+    const bool holderHeld = wasHolder(holder);
+    const bool iWins = iHeld != holderHeld ? iHeld : hostNames[i] < hostNames[holder];
+    if (iWins) {
+      alias(holder);
       holder = static_cast<std::uint32_t>(i);
+    } else {
+      alias(i);
     }
-    aliased.push_back(loser);
   }
-  // A remembered alias beats a newcomer whose plain name it is.
-  for (std::size_t i : fixed) {
-    const auto it = owner.find(PackedName(dosNames[i]));
+  // A remembered alias beats a newcomer whose plain name it is; one that the upgrade
+  // upper-cased yields to the host name that held that plain name before.
+  for (std::size_t k = 0; k < fixed.size(); ++k) {
+    const auto it = owner.find(PackedName(dosNames[fixed[k]]));
     if (it == owner.end()) continue;
-    aliased.push_back(it->second);
-    owner.erase(it);
+    if (fixedYields[k]) {
+      alias(fixed[k]);
+    } else {
+      alias(it->second);
+      owner.erase(it);
+    }
   }
   if (!aliased.empty()) {
     // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
     tsl::robin_set<PackedName, PackedNameHash> taken;
     taken.max_load_factor(0.8f);  // entries of 16 bytes: a fuller table misses the cache less
     taken.reserve(aliased.size());
-    const auto keepIfTilde = [&taken](const std::string& name) {
-      if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
-    };
     // Every plain name and remembered alias, in listing order (a loser's plain name is its
     // winner's, a newcomer's that a remembered alias beat is that alias).
-    for (const std::string& name : dosNames) keepIfTilde(name);
+    for (const std::string& name : dosNames) {
+      if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
+    }
     // The stems are taken in listing order, where the names lie one after another in memory;
     // taken in byte order, every name would be a cache miss.
     std::vector<AliasStem> stems;
@@ -355,41 +402,43 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       const AliasStem& stem = stems[place];
       unsigned& n = nextNumber[PackedName(stem.text())];
       if (n == 0) n = 1;
-      std::string alias = AliasCandidate(stem, n);
-      while (!taken.insert(PackedName(alias)).second) alias = AliasCandidate(stem, ++n);
+      std::string candidate = AliasCandidate(stem, n);
+      while (!taken.insert(PackedName(candidate)).second) candidate = AliasCandidate(stem, ++n);
       ++n;
-      dosNames[index] = std::move(alias);
+      dosNames[index] = std::move(candidate);
     }
   }
 
-  if (fixed.size() != remembered.size()) {
+  if (fixed.size() != remembered.aliases.size()) {
     tsl::robin_set<std::string_view> present;
     present.reserve(fixed.size());
     for (std::size_t i : fixed) present.insert(hostNames[i]);
-    for (const auto& [host, dos] : remembered) {
+    for (const auto& [host, rememberedAlias] : remembered.aliases) {
       if (!present.contains(host)) result.forgotten.push_back(host);
     }
   }
-  result.changed = !result.forgotten.empty() || !aliased.empty() || !contested.empty();
+  std::vector<std::uint64_t> holders;
+  holders.reserve(plainCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kind[i] == kPlain) holders.push_back(HolderFingerprint(hostNames[i]));
+  }
+  const bool holdersChanged =
+      holders.size() != remembered.holders.size() || HoldersDigest(holders) != remembered.holdersDigest;
+  result.changed = !result.forgotten.empty() || !aliased.empty() || holdersChanged || remembered.rewrite;
   if (result.changed) {
     // In listing order, so that the memory file is written reading the names one after
     // another.
-    std::vector<char> keep(count, 0);
-    for (std::size_t i : fixed) keep[i] = 1;
-    for (std::size_t i : aliased) keep[i] = 1;
-    for (const PackedName& name : contested) {
-      if (const auto it = owner.find(name); it != owner.end()) keep[it->second] = 1;
-    }
     result.remember.reserve(fixed.size() + aliased.size());
     for (std::size_t i = 0; i < count; ++i) {
-      if (keep[i]) result.remember.push_back(i);
+      if (kind[i] == kFixed || kind[i] == kAliased) result.remember.push_back(i);
     }
+    result.holders = std::move(holders);
   }
   return result;
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
-  return AssignShortNames(hostNames, RememberedAliases()).dosNames;
+  return AssignShortNames(hostNames, Remembered()).dosNames;
 }
 
 }  // namespace platform::dosnames

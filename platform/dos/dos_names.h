@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,28 +58,49 @@ bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 // blank or a second period stands in the way.
 std::optional<std::string> PlainName(std::string_view hostName);
 
-// Aliases a folder already gave: host name -> DOS name. A flat table: a folder of many long
-// names looks up every name of its listing here.
-using RememberedAliases = tsl::robin_map<std::string_view, std::string_view>;
+// An alias a folder already gave to a host name. One that the upgrade of an older memory
+// upper-cased anew yields to a host name whose plain name it now is, since that one held the
+// name before.
+struct RememberedAlias {
+  std::string_view dosName;
+  bool yields = false;
+};
+// Host name -> alias. A flat table: a folder of many long names looks up every name of its
+// listing here.
+using RememberedAliases = tsl::robin_map<std::string_view, RememberedAlias>;
+
+// The host names that hold their plain names, kept as 64-bit fingerprints of the names (in no
+// order), and an order-free digest of them that tells whether a listing holds the same set.
+std::uint64_t HolderFingerprint(std::string_view hostName);
+std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints);
+
+// What a folder remembers of its last listing.
+struct Remembered {
+  RememberedAliases aliases;
+  std::vector<std::uint64_t> holders;
+  std::uint64_t holdersDigest = 0;
+  bool rewrite = false;  // an older memory's: to be written again whatever the listing
+};
 
 struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
-  // What a folder must remember so that no alias moves later, as indices of the host names
-  // (and their DOS names) in listing order: every BASE~N alias, and every name two host names
-  // claimed. Filled only when changed.
+  // What a folder must remember so that no name moves later, filled only when changed: the
+  // aliases as indices of the host names (and their DOS names) in listing order, every BASE~N
+  // and every alias a remembered one kept, and the holders of the plain names.
   std::vector<std::size_t> remember;
-  bool changed = false;  // remember differs from what was remembered
+  std::vector<std::uint64_t> holders;
+  bool changed = false;  // what to remember differs from what was remembered
   // Remembered host names the folder no longer holds (so they are left out of remember).
   std::vector<std::string_view> forgotten;
 };
 
 // The DOS names of a folder's host names. A remembered alias of a host name that is still
-// there stays; a host name that is an 8.3 name without loss takes that form when no
-// remembered alias holds it (the byte-smallest of names differing only in case wins); every
-// other gets BASE~N.EXT with the lowest N free for its base and extension, in byte order of
-// the host names. With nothing remembered this is the whole folder's first assignment.
-// Linear apart from one sort of the names that get a ~N.
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered);
+// there stays; a host name whose plain name (PlainName) no remembered alias holds takes it,
+// and of several wanting one plain name the remembered holder keeps it (when none is, the
+// byte-smallest: the upper-case one); every other gets BASE~N.EXT with the lowest N free for
+// its base and extension, in byte order of the host names. With nothing remembered this is
+// the whole folder's first assignment. Linear apart from one sort of the names that get a ~N.
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered);
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
 
 }  // namespace platform::dosnames

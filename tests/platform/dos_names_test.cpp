@@ -159,21 +159,26 @@ TEST(DosNames, LettersTakeTheUpperCaseOfTheCodePage) {
 class FolderHistory {
  public:
   std::map<std::string, std::string> List(const std::vector<std::string>& hostNames) {
-    platform::dosnames::RememberedAliases remembered;
-    for (const auto& [host, dos] : memory_) remembered.emplace(host, dos);
+    platform::dosnames::Remembered remembered;
+    for (const auto& [host, dos] : memory_) remembered.aliases.emplace(host, platform::dosnames::RememberedAlias{dos});
+    remembered.holders = holders_;
+    remembered.holdersDigest = platform::dosnames::HoldersDigest(holders_);
     platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
     if (names.changed) {
       memory_.clear();
       for (const std::size_t i : names.remember) memory_.emplace_back(hostNames[i], names.dosNames[i]);
+      holders_ = names.holders;
     }
     std::map<std::string, std::string> byHost;
     for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = names.dosNames[i];
     return byHost;
   }
   std::size_t remembered() const { return memory_.size(); }
+  std::size_t holders() const { return holders_.size(); }
 
  private:
   std::vector<std::pair<std::string, std::string>> memory_;
+  std::vector<std::uint64_t> holders_;
 };
 
 TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
@@ -206,6 +211,19 @@ TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
       {{{"rEADME.TXT", "readme.txt"}, {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}}},
        {{"rEADME.TXT", "readme.txt", "README.TXT"},
         {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}, {"README.TXT", "README~2.TXT"}}}},
+      // The first holder of a plain name keeps it against a newcomer that is the name itself,
+      // now and at every later listing; when it goes, the next newcomer takes the name.
+      {{{"readme.txt"}, {{"readme.txt", "README.TXT"}}},
+       {{"readme.txt", "README.TXT"}, {{"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}}},
+       {{"readme.txt", "README.TXT"}, {{"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}}},
+       {{"README.TXT"}, {{"README.TXT", "README~1.TXT"}}},
+       {{"README.TXT", "Readme.txt"}, {{"README.TXT", "README~1.TXT"}, {"Readme.txt", "README.TXT"}}}},
+      {{{"caf\xC3\xA9.txt", "other.txt"}, {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"other.txt", "OTHER.TXT"}}},
+       {{"caf\xC3\xA9.txt", "other.txt", "CAF\xC3\x89.TXT"},
+        {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"other.txt", "OTHER.TXT"}, {"CAF\xC3\x89.TXT", "CAF\x90~1.TXT"}}}},
+      // Code page 437's upper case makes a plain name of a grave a; its holder keeps it.
+      {{{"\xC3\xA0.txt"}, {{"\xC3\xA0.txt", "A.TXT"}}},
+       {{"\xC3\xA0.txt", "A.TXT"}, {{"\xC3\xA0.txt", "A.TXT"}, {"A.TXT", "A~1.TXT"}}}},
   };
   for (const std::vector<Step>& history : histories) {
     FolderHistory folder;
@@ -216,15 +234,18 @@ TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
   }
 }
 
-TEST(DosNames, OnlyNamesThatNeededAChoiceAreRemembered) {
+// Aliases are remembered as names, the holders of plain names as fingerprints alone.
+TEST(DosNames, AliasesAndHoldersAreRemembered) {
   FolderHistory folder;
   folder.List({"a.txt", "B.TXT", "caf\xC3\xA9.txt", "trail."});
   EXPECT_EQ(folder.remembered(), 0u);
+  EXPECT_EQ(folder.holders(), 4u);
   folder.List({"a.txt", "long name.txt", "A.TXT"});
-  EXPECT_EQ(folder.remembered(), 3u);  // the ~1, and both claims of A.TXT
-  // Everything that needed a choice is gone: nothing is left to remember.
+  EXPECT_EQ(folder.remembered(), 2u);  // the ~1 of the long name and of the newcomer A.TXT
+  EXPECT_EQ(folder.holders(), 1u);
   folder.List({"b.txt"});
   EXPECT_EQ(folder.remembered(), 0u);
+  EXPECT_EQ(folder.holders(), 1u);
 }
 
 TEST(DosNames, ManySimilarNamesStayUniqueAndShort) {
