@@ -95,6 +95,20 @@ TEST(AliasMemory, AStaleNameOfADeletedFileIsNotFoundRatherThanItsNamesake) {
   EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"README.TXT", "README.TXT"}, {"README~1.TXT", "readme.txt"}}));
 }
 
+// A process that lists nothing first (lumavex running a batch file) resolves a plain name to
+// the file that held it, not to a newcomer that is the name itself.
+TEST(AliasMemory, APlainNameNamesItsFirstHolderInEveryProcess) {
+  TempDrives drives;
+  drives.Write('C', "readme.txt", "USER'S");
+  Aliases(Dos(drives.settings()));
+  drives.Write('C', "README.TXT", "NEWCOMER");
+  Dos other(drives.settings());
+  EXPECT_EQ(FirstLine(other, "README.TXT"), "USER'S");
+  EXPECT_EQ(FirstLine(other, "README~1.TXT"), "NEWCOMER");
+  Dos third(drives.settings());
+  EXPECT_EQ(FirstLine(third, "C:\\README.TXT"), "USER'S");
+}
+
 TEST(AliasMemory, EverySpellingOfAFolderSharesOneMemory) {
   TempDrives drives({'C', 'D'});
   drives.MakeFolder('C', "Project Files");
