@@ -170,7 +170,7 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   rest.remove_prefix(kCountSize);
   std::vector<std::uint64_t>& fingerprints = folder->remembered_.holders;
   fingerprints.resize(static_cast<std::size_t>(*holders));
-  std::memcpy(fingerprints.data(), rest.data(), fingerprints.size() * 8);
+  if (!fingerprints.empty()) std::memcpy(fingerprints.data(), rest.data(), fingerprints.size() * 8);
   rest.remove_prefix(fingerprints.size() * 8);
   if (!folder->Parse(rest)) {
     fingerprints.clear();
@@ -278,7 +278,7 @@ std::string RememberedFolder::Encode(const std::string& key, const std::string& 
   bytes.append(key).push_back('\0');
   bytes.append(hint).push_back('\0');
   bytes.append(Hex(names.holders.size(), static_cast<int>(kCountSize)));
-  bytes.append(reinterpret_cast<const char*>(names.holders.data()), names.holders.size() * 8);
+  if (!names.holders.empty()) bytes.append(reinterpret_cast<const char*>(names.holders.data()), names.holders.size() * 8);
   for (const std::size_t i : names.remember) {
     bytes.append(names.dosNames[i]).push_back('\0');
     bytes.append(hostNames[i]).push_back('\0');
