@@ -220,26 +220,34 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, s
 // DOS name the first counts, and a name the upgrade upper-cased (at an offset of
 // `upperCased`) comes after every other, yielding to them and to the holder of its plain name.
 bool RememberedFolder::Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased) {
-  std::size_t count = 0;
-  for (std::string_view rest = pairs; !rest.empty(); ++count) {
-    const std::optional<std::string_view> dosName = Field(rest);
-    const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
-    if (!hostName || !dosnames::IsShortName(*dosName) || dosnames::Upper(*dosName) != *dosName ||
-        !IsPlainHostName(*hostName)) {
-      return false;
-    }
-  }
+  const auto count = static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\0')) / 2;
+  // Fuller than the default: less memory to fault in and fewer cache misses, at a slightly
+  // longer probe.
+  remembered_.aliases.max_load_factor(0.8f);
+  byDos_.max_load_factor(0.8f);
   remembered_.aliases.reserve(count);
   byDos_.reserve(count);
+  const auto upper = [](std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return dosnames::Upper(c) == c; });
+  };
   for (const bool yields : {false, true}) {
     if (yields && upperCased.empty()) break;
     for (std::string_view rest = pairs; !rest.empty();) {
-      const std::string_view dosName = *Field(rest);
-      const std::string_view hostName = *Field(rest);
-      const auto offset = static_cast<std::size_t>(dosName.data() - bytes_.data());
-      if (std::binary_search(upperCased.begin(), upperCased.end(), offset) != yields || byDos_.contains(dosName)) continue;
-      if (remembered_.aliases.emplace(hostName, dosnames::RememberedAlias{dosName, yields}).second) {
-        byDos_.emplace(dosName, hostName);
+      const std::optional<std::string_view> dosName = Field(rest);
+      const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
+      if (!hostName || !dosnames::IsShortName(*dosName) || !upper(*dosName) || !IsPlainHostName(*hostName)) {
+        remembered_.aliases.clear();
+        remembered_.yielding.clear();
+        byDos_.clear();
+        return false;
+      }
+      const auto offset = static_cast<std::size_t>(dosName->data() - bytes_.data());
+      if (std::binary_search(upperCased.begin(), upperCased.end(), offset) != yields) continue;
+      if (!byDos_.try_emplace(*dosName, *hostName).second) continue;
+      if (!remembered_.aliases.emplace(*hostName, *dosName).second) {
+        byDos_.erase(*dosName);
+      } else if (yields) {
+        remembered_.yielding.insert(*hostName);
       }
     }
   }
@@ -257,13 +265,13 @@ std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosNam
 std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
   const auto it = remembered_.aliases.find(hostName);
   if (it == remembered_.aliases.end()) return std::nullopt;
-  return it->second.dosName;
+  return it->second;
 }
 
 bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
   if (kind_ != Kind::Read) return true;
   const std::vector<std::uint64_t>& holders = remembered_.holders;
-  return std::find(holders.begin(), holders.end(), dosnames::HolderFingerprint(hostName)) != holders.end();
+  return std::find(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName)) != holders.end();
 }
 
 std::string RememberedFolder::Encode(const std::string& key, const std::string& hint,

@@ -78,7 +78,7 @@ class RememberedFolder {
   std::string olderFile_;
   std::string bytes_;
   dosnames::Remembered remembered_;
-  tsl::robin_map<std::string_view, std::string_view> byDos_;
+  dosnames::NameTable byDos_;
 };
 
 class AliasMemory {

@@ -279,7 +279,7 @@ std::optional<std::string> PlainName(std::string_view hostName) {
 }
 
 // Stored in memories: never to change.
-std::uint64_t HolderFingerprint(std::string_view hostName) {
+std::uint64_t NameFingerprint(std::string_view hostName) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ hostName.size();
   std::size_t at = 0;
   for (; at + 8 <= hostName.size(); at += 8) {
@@ -305,17 +305,21 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   dosNames.resize(count);
   enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased };
   std::vector<std::uint8_t> kind(count, 0);
+  // Every name's fingerprint, taken once: the hash of its look-up and, for a holder, what is
+  // remembered of it.
+  std::vector<std::uint64_t> fingerprints(count);
+  for (std::size_t i = 0; i < count; ++i) fingerprints[i] = NameFingerprint(hostNames[i]);
   // Remembered aliases first: they are in force.
   std::vector<std::size_t> fixed;
   std::vector<char> fixedYields;
   if (!remembered.aliases.empty()) {
     for (std::size_t i = 0; i < count; ++i) {
-      const auto it = remembered.aliases.find(hostNames[i]);
+      const auto it = remembered.aliases.find(hostNames[i], static_cast<std::size_t>(fingerprints[i]));
       if (it == remembered.aliases.end()) continue;
-      dosNames[i] = it->second.dosName;
+      dosNames[i] = it->second;
       kind[i] = kFixed;
       fixed.push_back(i);
-      fixedYields.push_back(it->second.yields);
+      fixedYields.push_back(!remembered.yielding.empty() && remembered.yielding.contains(hostNames[i]));
     }
   }
 
@@ -344,7 +348,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   const auto wasHolder = [&](std::size_t i) {
     if (remembered.holders.empty()) return false;
     if (held.empty()) held.insert(remembered.holders.begin(), remembered.holders.end());
-    return held.contains(HolderFingerprint(hostNames[i]));
+    return held.contains(fingerprints[i]);
   };
   // A plain name -> the host name holding it.
   tsl::robin_map<PackedName, std::uint32_t, PackedNameHash> owner;
@@ -413,14 +417,14 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     tsl::robin_set<std::string_view> present;
     present.reserve(fixed.size());
     for (std::size_t i : fixed) present.insert(hostNames[i]);
-    for (const auto& [host, rememberedAlias] : remembered.aliases) {
+    for (const auto& [host, dos] : remembered.aliases) {
       if (!present.contains(host)) result.forgotten.push_back(host);
     }
   }
   std::vector<std::uint64_t> holders;
   holders.reserve(plainCount);
   for (std::size_t i = 0; i < count; ++i) {
-    if (kind[i] == kPlain) holders.push_back(HolderFingerprint(hostNames[i]));
+    if (kind[i] == kPlain) holders.push_back(fingerprints[i]);
   }
   const bool holdersChanged =
       holders.size() != remembered.holders.size() || HoldersDigest(holders) != remembered.holdersDigest;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 namespace platform::dosnames {
 
@@ -58,25 +59,29 @@ bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 // blank or a second period stands in the way.
 std::optional<std::string> PlainName(std::string_view hostName);
 
-// An alias a folder already gave to a host name. One that the upgrade of an older memory
-// upper-cased anew yields to a host name whose plain name it now is, since that one held the
-// name before.
-struct RememberedAlias {
-  std::string_view dosName;
-  bool yields = false;
-};
-// Host name -> alias. A flat table: a folder of many long names looks up every name of its
-// listing here.
-using RememberedAliases = tsl::robin_map<std::string_view, RememberedAlias>;
-
-// The host names that hold their plain names, kept as 64-bit fingerprints of the names (in no
-// order), and an order-free digest of them that tells whether a listing holds the same set.
-std::uint64_t HolderFingerprint(std::string_view hostName);
+// A 64-bit fingerprint of a host name. The host names that hold their plain names are kept as
+// their fingerprints (in no order), with an order-free digest of them that tells whether a
+// listing holds the same set.
+std::uint64_t NameFingerprint(std::string_view hostName);
 std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints);
+
+// A table of names by name, hashed by NameFingerprint, which keeps each name's hash beside it
+// so that a probe compares names only where the hashes agree.
+struct NameHash {
+  std::size_t operator()(std::string_view name) const { return NameFingerprint(name); }
+};
+using NameTable = tsl::robin_map<std::string_view, std::string_view, NameHash, std::equal_to<std::string_view>,
+                                 std::allocator<std::pair<std::string_view, std::string_view>>, true>;
+// Aliases a folder already gave: host name -> DOS name. A folder of many long names looks up
+// every name of its listing here.
+using RememberedAliases = NameTable;
 
 // What a folder remembers of its last listing.
 struct Remembered {
   RememberedAliases aliases;
+  // Host names whose aliases the upgrade of an older memory upper-cased anew: such an alias
+  // yields to a host name whose plain name it now is, since that one held the name before.
+  tsl::robin_set<std::string_view> yielding;
   std::vector<std::uint64_t> holders;
   std::uint64_t holdersDigest = 0;
   bool rewrite = false;  // an older memory's: to be written again whatever the listing

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 using e2e::Key;
 using e2e::WriteFile;
 
+const std::string kOne = "report number one.txt";
+const std::string kTwo = "report number two.txt";
+const std::string kNew = "report number a.txt";  // sorts first: by itself it would take ~1
+
 class NameHolders : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,6 +60,16 @@ class NameHolders : public ::testing::Test {
   void Quit() {
     t().Press(Key::Esc);
     ASSERT_TRUE(t().WaitForExit()) << t().ScreenText();
+  }
+
+  // A folder of two long names, listed by one run of the program.
+  void ListedOnce(const fs::path& folder) {
+    fs::create_directories(folder);
+    WriteFile(folder / kOne, "ONE\r\n");
+    WriteFile(folder / kTwo, "TWO\r\n");
+    Start(folder);
+    ListShows("REPORT~2.TXT");
+    Quit();
   }
 
   e2e::VTermTerminal& t() { return *term_; }
@@ -103,20 +117,11 @@ INSTANTIATE_TEST_SUITE_P(PlainAndAccented, FirstHolder,
                                                   "CAF\xC3\x89~1.TXT"}),
                          [](const ::testing::TestParamInfo<Holder>& param) { return std::string(param.param.test); });
 
-const std::string kOne = "report number one.txt";
-const std::string kTwo = "report number two.txt";
-const std::string kNew = "report number a.txt";  // sorts first: by itself it would take ~1
-
 // The folder is away while another folder's names are written (an unmounted drive, a folder
 // renamed for a moment); back, with a newcomer, its names are where they were.
 TEST_F(NameHolders, AFolderAwayForAMomentKeepsItsNames) {
   const fs::path docs = drive_ / "docs";
-  fs::create_directories(docs);
-  WriteFile(docs / kOne, "ONE\r\n");
-  WriteFile(docs / kTwo, "TWO\r\n");
-  Start(docs);
-  ListShows("REPORT~2.TXT");
-  Quit();
+  ListedOnce(docs);
   fs::rename(docs, root_ / "away");
   WriteFile(drive_ / "a long name.txt", "LONG\r\n");
   Start(drive_);
@@ -133,12 +138,7 @@ TEST_F(NameHolders, AFolderAwayForAMomentKeepsItsNames) {
 // A renamed folder keeps its names; a new folder made at its old path gets its own.
 TEST_F(NameHolders, ARenamedFolderKeepsItsNamesAndANewOneAtItsPathStartsAfresh) {
   const fs::path docs = drive_ / "docs";
-  fs::create_directories(docs);
-  WriteFile(docs / kOne, "ONE\r\n");
-  WriteFile(docs / kTwo, "TWO\r\n");
-  Start(docs);
-  ListShows("REPORT~2.TXT");
-  Quit();
+  ListedOnce(docs);
   const fs::path papers = drive_ / "papers";
   fs::rename(docs, papers);
   WriteFile(papers / kNew, "A\r\n");
