@@ -220,51 +220,58 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, s
 // DOS name the first counts, and a name the upgrade upper-cased (at an offset of
 // `upperCased`) comes after every other, yielding to them and to the holder of its plain name.
 bool RememberedFolder::Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased) {
-  const auto count = static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\0')) / 2;
-  // Fuller than the default: less memory to fault in and fewer cache misses, at a slightly
-  // longer probe.
-  remembered_.aliases.max_load_factor(0.8f);
-  byDos_.max_load_factor(0.8f);
-  remembered_.aliases.reserve(count);
-  byDos_.reserve(count);
-  const auto upper = [](std::string_view name) {
-    return std::all_of(name.begin(), name.end(), [](char c) { return dosnames::Upper(c) == c; });
-  };
-  for (const bool yields : {false, true}) {
-    if (yields && upperCased.empty()) break;
-    for (std::string_view rest = pairs; !rest.empty();) {
-      const std::optional<std::string_view> dosName = Field(rest);
-      const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
-      if (!hostName || !dosnames::IsShortName(*dosName) || !upper(*dosName) || !IsPlainHostName(*hostName)) {
-        remembered_.aliases.clear();
-        remembered_.yielding.clear();
-        byDos_.clear();
-        return false;
-      }
-      const auto offset = static_cast<std::size_t>(dosName->data() - bytes_.data());
-      if (std::binary_search(upperCased.begin(), upperCased.end(), offset) != yields) continue;
-      if (!byDos_.try_emplace(*dosName, *hostName).second) continue;
-      if (!remembered_.aliases.emplace(*hostName, *dosName).second) {
-        byDos_.erase(*dosName);
-      } else if (yields) {
-        remembered_.yielding.insert(*hostName);
-      }
+  std::vector<std::pair<std::string_view, std::string_view>>& aliases = remembered_.aliases;
+  aliases.reserve(static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\0')) / 2);
+  std::vector<std::pair<std::string_view, std::string_view>> upgraded;
+  for (std::string_view rest = pairs; !rest.empty();) {
+    const std::optional<std::string_view> dosName = Field(rest);
+    const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
+    if (!hostName || !dosnames::IsShortName(*dosName) ||
+        !std::all_of(dosName->begin(), dosName->end(), [](char c) { return dosnames::Upper(c) == c; }) ||
+        !IsPlainHostName(*hostName)) {
+      aliases.clear();
+      return false;
+    }
+    const auto offset = static_cast<std::size_t>(dosName->data() - bytes_.data());
+    if (std::binary_search(upperCased.begin(), upperCased.end(), offset)) {
+      upgraded.emplace_back(*hostName, *dosName);
+    } else {
+      aliases.emplace_back(*hostName, *dosName);
     }
   }
+  for (const auto& pair : upgraded) {
+    aliases.push_back(pair);
+    remembered_.yielding.insert(pair.first);
+  }
   return true;
+}
+
+// The tables of the aliases both ways, made at the first look-up: a listing needs neither.
+void RememberedFolder::MakeTables() const {
+  std::call_once(tablesMade_, [this] {
+    byHost_.reserve(remembered_.aliases.size());
+    byDos_.reserve(remembered_.aliases.size());
+    for (const auto& [host, dos] : remembered_.aliases) {
+      // Of two pairs of one name the first, as the listing takes them.
+      if (byDos_.contains(dos) || !byHost_.try_emplace(host, dos).second) continue;
+      byDos_.emplace(dos, host);
+    }
+  });
 }
 
 std::string_view RememberedFolder::head() const { return std::string_view(bytes_).substr(0, kHeadSize); }
 
 std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
+  MakeTables();
   const auto it = byDos_.find(dosName);
   if (it == byDos_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
-  const auto it = remembered_.aliases.find(hostName);
-  if (it == remembered_.aliases.end()) return std::nullopt;
+  MakeTables();
+  const auto it = byHost_.find(hostName);
+  if (it == byHost_.end()) return std::nullopt;
   return it->second;
 }
 

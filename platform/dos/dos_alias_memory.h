@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ class RememberedFolder {
 
  private:
   bool Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased = {});
+  void MakeTables() const;
 
   Kind kind_ = Kind::None;
   std::string key_;
@@ -78,7 +80,9 @@ class RememberedFolder {
   std::string olderFile_;
   std::string bytes_;
   dosnames::Remembered remembered_;
-  dosnames::NameTable byDos_;
+  mutable std::once_flag tablesMade_;
+  mutable dosnames::NameTable byHost_;
+  mutable dosnames::NameTable byDos_;
 };
 
 class AliasMemory {

@@ -161,6 +161,7 @@ constexpr std::uint64_t Mix(std::uint64_t x) {
 // DOS name holds a NUL, so the padding keeps names apart.
 class PackedName {
  public:
+  PackedName() = default;  // no name: every DOS name holds a character
   explicit PackedName(std::string_view name) {
     char bytes[12] = {};
     std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
@@ -181,6 +182,90 @@ class PackedName {
 
 struct PackedNameHash {
   std::size_t operator()(const PackedName& name) const { return name.Hash(); }
+};
+
+// A set of packed names, open-addressed in 12-byte slots: the aliases of a folder of 100,000
+// files fit in a megabyte.
+class NameSet {
+ public:
+  explicit NameSet(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 4 + 1) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.resize(capacity);
+  }
+  // False when the name was there already.
+  bool Insert(const PackedName& name) {
+    // Grown before it is four fifths full, so that a probe stays short.
+    if ((size_ + 1) * 5 > slots_.size() * 4) Grow();
+    for (std::size_t i = name.Hash() & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == name) return false;
+      if (slots_[i] == PackedName()) {
+        slots_[i] = name;
+        ++size_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Grow() {
+    std::vector<PackedName> old = std::move(slots_);
+    slots_.assign(old.size() * 2, PackedName());
+    mask_ = slots_.size() - 1;
+    size_ = 0;
+    for (const PackedName& name : old) {
+      if (!(name == PackedName())) Insert(name);
+    }
+  }
+
+  std::vector<PackedName> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Which host name of a listing holds each DOS name: an open-addressing table of 8-byte slots,
+// a tag of the name's hash beside the holder's place in the listing, so that the names of a
+// folder of 100,000 files fit in a megabyte; a name itself is compared only where the tags
+// agree.
+class HolderTable {
+ public:
+  class Slot {
+   public:
+    std::uint32_t holder() const { return place_ - 1; }
+    void SetHolder(std::uint32_t place) { place_ = place + 1; }
+
+   private:
+    friend class HolderTable;
+    std::uint32_t tag_ = 0;
+    std::uint32_t place_ = 0;  // 0: an empty slot
+  };
+
+  explicit HolderTable(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 4 + 1) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.resize(capacity);
+  }
+  // The slot of a name that has a holder already, or nullptr once `place` was made its
+  // holder. `same(place)` says whether the name at that place is this one.
+  template <typename Same>
+  Slot* Claim(std::size_t hash, std::uint32_t place, const Same& same) {
+    const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.place_ == 0) {
+        slot.tag_ = tag;
+        slot.SetHolder(place);
+        return nullptr;
+      }
+      if (slot.tag_ == tag && same(slot.holder())) return &slot;
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
 };
 
 }  // namespace
@@ -305,27 +390,62 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   dosNames.resize(count);
   enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased };
   std::vector<std::uint8_t> kind(count, 0);
-  // Every name's fingerprint, taken once: the hash of its look-up and, for a holder, what is
-  // remembered of it.
-  std::vector<std::uint64_t> fingerprints(count);
-  for (std::size_t i = 0; i < count; ++i) fingerprints[i] = NameFingerprint(hostNames[i]);
-  // Remembered aliases first: they are in force.
-  std::vector<std::size_t> fixed;
-  std::vector<char> fixedYields;
-  if (!remembered.aliases.empty()) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto it = remembered.aliases.find(hostNames[i], static_cast<std::size_t>(fingerprints[i]));
-      if (it == remembered.aliases.end()) continue;
-      dosNames[i] = it->second;
-      kind[i] = kFixed;
-      fixed.push_back(i);
-      fixedYields.push_back(!remembered.yielding.empty() && remembered.yielding.contains(hostNames[i]));
+
+  // The remembered aliases of the names still there, as (pair, listing index) in the
+  // memory's order. The memory holds them in the order the folder listed them, which a folder
+  // mostly keeps: walked beside the listing, most match in place (a pair whose file went is
+  // stepped over), and only the rest are looked up.
+  const std::vector<std::pair<std::string_view, std::string_view>>& pairs = remembered.aliases;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> matches;
+  std::vector<std::uint32_t> unmatched;
+  std::vector<std::uint32_t> leftover;  // pairs not met in place
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < count && !pairs.empty(); ++i) {
+    if (p + 1 < pairs.size() && hostNames[i] != pairs[p].first && hostNames[i] == pairs[p + 1].first) {
+      leftover.push_back(static_cast<std::uint32_t>(p++));
+    }
+    if (p < pairs.size() && hostNames[i] == pairs[p].first) {
+      matches.emplace_back(static_cast<std::uint32_t>(p++), static_cast<std::uint32_t>(i));
+    } else {
+      unmatched.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  for (; p < pairs.size(); ++p) leftover.push_back(static_cast<std::uint32_t>(p));
+  if (!leftover.empty()) {
+    tsl::robin_map<std::string_view, std::uint32_t, NameHash, std::equal_to<std::string_view>,
+                   std::allocator<std::pair<std::string_view, std::uint32_t>>, true>
+        rest;
+    rest.reserve(leftover.size());
+    for (const std::uint32_t k : leftover) rest.try_emplace(pairs[k].first, k);  // of one host name, the first
+    std::vector<char> met(pairs.size(), 0);
+    for (const auto& [k, i] : matches) met[k] = 1;
+    const std::size_t inPlace = matches.size();
+    for (const std::uint32_t i : unmatched) {
+      const auto it = rest.find(hostNames[i]);
+      if (it == rest.end() || met[it->second]) continue;
+      met[it->second] = 1;
+      matches.emplace_back(it->second, i);
+    }
+    if (matches.size() != inPlace) std::sort(matches.begin(), matches.end());
+    // Remembered host names the folder no longer holds; a second pair of a host name that is
+    // there is no file gone.
+    tsl::robin_set<std::string_view, NameHash> gone;
+    for (const std::uint32_t k : leftover) {
+      if (!met[k]) gone.insert(pairs[k].first);
+    }
+    if (!gone.empty()) {
+      for (const auto& [k, i] : matches) gone.erase(hostNames[i]);
+      result.forgotten.assign(gone.begin(), gone.end());
     }
   }
 
-  // Every other name's plain form, where it has one, goes straight to its place; those
-  // without one get an alias.
+  // The plain names of the others, where they have one; those without one get an alias.
   std::vector<std::size_t> aliased;
+  const auto alias = [&](std::size_t i) {
+    kind[i] = kAliased;
+    aliased.push_back(i);
+  };
+  for (const auto& [k, i] : matches) kind[i] = kFixed;
   std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (kind[i] == kFixed) continue;
@@ -334,63 +454,62 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       kind[i] = kPlain;
       ++plainCount;
     } else {
-      kind[i] = kAliased;
-      aliased.push_back(i);
+      alias(i);
     }
   }
-  const auto alias = [&](std::size_t i) {
-    kind[i] = kAliased;
-    aliased.push_back(i);
-  };
   // Whether a host name held its plain name at the last listing; the table is made at the
   // first name two host names claim.
   tsl::robin_set<std::uint64_t> held;
   const auto wasHolder = [&](std::size_t i) {
     if (remembered.holders.empty()) return false;
     if (held.empty()) held.insert(remembered.holders.begin(), remembered.holders.end());
-    return held.contains(fingerprints[i]);
+    return held.contains(NameFingerprint(hostNames[i]));
   };
-  // A plain name -> the host name holding it.
-  tsl::robin_map<PackedName, std::uint32_t, PackedNameHash> owner;
-  owner.reserve(plainCount);
+  // A DOS name -> the host name holding it: the remembered aliases first, in the memory's
+  // order (of two pairs of one DOS name the first is in force), then the plain names.
+  HolderTable owner(matches.size() + plainCount);
+  const auto claim = [&](std::size_t i) {
+    return owner.Claim(PackedName(dosNames[i]).Hash(), static_cast<std::uint32_t>(i),
+                       [&](std::uint32_t other) { return dosNames[other] == dosNames[i]; });
+  };
+  std::vector<char> yields;
+  if (!remembered.yielding.empty()) yields.resize(count, 0);
+  for (const auto& [k, i] : matches) {
+    dosNames[i] = pairs[k].second;
+    if (!yields.empty()) yields[i] = remembered.yielding.contains(hostNames[i]);
+    if (claim(i) != nullptr) alias(i);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (kind[i] != kPlain) continue;
-    auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), static_cast<std::uint32_t>(i));
-    if (inserted) continue;
-    // Names that differ only in case: the one that held the name keeps it, else the
-    // byte-smallest.
-    std::uint32_t& holder = it.value();
-    const bool iHeld = wasHolder(i);
-    const bool holderHeld = wasHolder(holder);
-    const bool iWins = iHeld != holderHeld ? iHeld : hostNames[i] < hostNames[holder];
+    HolderTable::Slot* const slot = claim(i);
+    if (slot == nullptr) continue;
+    const std::uint32_t holder = slot->holder();
+    bool iWins;
+    if (kind[holder] == kFixed) {
+      // A remembered alias beats a newcomer whose plain name it is; one that the upgrade
+      // upper-cased yields to the host name that held that plain name before.
+      iWins = !yields.empty() && yields[holder];
+    } else {
+      // Names that differ only in case: the one that held the name keeps it, else the
+      // byte-smallest.
+      const bool iHeld = wasHolder(i);
+      const bool holderHeld = wasHolder(holder);
+      iWins = iHeld != holderHeld ? iHeld : hostNames[i] < hostNames[holder];
+    }
     if (iWins) {
       alias(holder);
-      holder = static_cast<std::uint32_t>(i);
+      slot->SetHolder(static_cast<std::uint32_t>(i));
     } else {
       alias(i);
     }
   }
-  // A remembered alias beats a newcomer whose plain name it is; one that the upgrade
-  // upper-cased yields to the host name that held that plain name before.
-  for (std::size_t k = 0; k < fixed.size(); ++k) {
-    const auto it = owner.find(PackedName(dosNames[fixed[k]]));
-    if (it == owner.end()) continue;
-    if (fixedYields[k]) {
-      alias(fixed[k]);
-    } else {
-      alias(it->second);
-      owner.erase(it);
-    }
-  }
   if (!aliased.empty()) {
     // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
-    tsl::robin_set<PackedName, PackedNameHash> taken;
-    taken.max_load_factor(0.8f);  // entries of 16 bytes: a fuller table misses the cache less
-    taken.reserve(aliased.size());
+    NameSet taken(2 * aliased.size());
     // Every plain name and remembered alias, in listing order (a loser's plain name is its
     // winner's, a newcomer's that a remembered alias beat is that alias).
     for (const std::string& name : dosNames) {
-      if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
+      if (name.find('~') != std::string::npos) taken.Insert(PackedName(name));
     }
     // The stems are taken in listing order, where the names lie one after another in memory;
     // taken in byte order, every name would be a cache miss.
@@ -407,24 +526,16 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       unsigned& n = nextNumber[PackedName(stem.text())];
       if (n == 0) n = 1;
       std::string candidate = AliasCandidate(stem, n);
-      while (!taken.insert(PackedName(candidate)).second) candidate = AliasCandidate(stem, ++n);
+      while (!taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
       ++n;
       dosNames[index] = std::move(candidate);
     }
   }
 
-  if (fixed.size() != remembered.aliases.size()) {
-    tsl::robin_set<std::string_view> present;
-    present.reserve(fixed.size());
-    for (std::size_t i : fixed) present.insert(hostNames[i]);
-    for (const auto& [host, dos] : remembered.aliases) {
-      if (!present.contains(host)) result.forgotten.push_back(host);
-    }
-  }
   std::vector<std::uint64_t> holders;
   holders.reserve(plainCount);
   for (std::size_t i = 0; i < count; ++i) {
-    if (kind[i] == kPlain) holders.push_back(fingerprints[i]);
+    if (kind[i] == kPlain) holders.push_back(NameFingerprint(hostNames[i]));
   }
   const bool holdersChanged =
       holders.size() != remembered.holders.size() || HoldersDigest(holders) != remembered.holdersDigest;
@@ -432,7 +543,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   if (result.changed) {
     // In listing order, so that the memory file is written reading the names one after
     // another.
-    result.remember.reserve(fixed.size() + aliased.size());
+    result.remember.reserve(matches.size() + aliased.size());
     for (std::size_t i = 0; i < count; ++i) {
       if (kind[i] == kFixed || kind[i] == kAliased) result.remember.push_back(i);
     }

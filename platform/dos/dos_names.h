@@ -72,13 +72,10 @@ struct NameHash {
 };
 using NameTable = tsl::robin_map<std::string_view, std::string_view, NameHash, std::equal_to<std::string_view>,
                                  std::allocator<std::pair<std::string_view, std::string_view>>, true>;
-// Aliases a folder already gave: host name -> DOS name. A folder of many long names looks up
-// every name of its listing here.
-using RememberedAliases = NameTable;
-
 // What a folder remembers of its last listing.
 struct Remembered {
-  RememberedAliases aliases;
+  // (host name, alias), in the order the folder listed them.
+  std::vector<std::pair<std::string_view, std::string_view>> aliases;
   // Host names whose aliases the upgrade of an older memory upper-cased anew: such an alias
   // yields to a host name whose plain name it now is, since that one held the name before.
   tsl::robin_set<std::string_view> yielding;

@@ -160,7 +160,7 @@ class FolderHistory {
  public:
   std::map<std::string, std::string> List(const std::vector<std::string>& hostNames) {
     platform::dosnames::Remembered remembered;
-    for (const auto& [host, dos] : memory_) remembered.aliases.emplace(host, dos);
+    for (const auto& [host, dos] : memory_) remembered.aliases.emplace_back(host, dos);
     remembered.holders = holders_;
     remembered.holdersDigest = platform::dosnames::HoldersDigest(holders_);
     platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
