@@ -167,7 +167,11 @@ class PackedName {
     std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
     std::memcpy(words_.data(), bytes, sizeof bytes);
   }
-  bool operator==(const PackedName&) const = default;
+  // Word by word: a compare of the whole array would be a call to memcmp.
+  bool operator==(const PackedName& other) const {
+    return words_[0] == other.words_[0] && words_[1] == other.words_[1] && words_[2] == other.words_[2];
+  }
+  bool empty() const { return (words_[0] | words_[1] | words_[2]) == 0; }
   // The words folded and mixed, so that names differing in one character land far apart.
   std::size_t Hash() const {
     return static_cast<std::size_t>(
@@ -200,7 +204,7 @@ class NameSet {
     if ((size_ + 1) * 5 > slots_.size() * 4) Grow();
     for (std::size_t i = name.Hash() & mask_;; i = (i + 1) & mask_) {
       if (slots_[i] == name) return false;
-      if (slots_[i] == PackedName()) {
+      if (slots_[i].empty()) {
         slots_[i] = name;
         ++size_;
         return true;
@@ -215,7 +219,7 @@ class NameSet {
     mask_ = slots_.size() - 1;
     size_ = 0;
     for (const PackedName& name : old) {
-      if (!(name == PackedName())) Insert(name);
+      if (!name.empty()) Insert(name);
     }
   }
 
