@@ -221,6 +221,9 @@ def make_fixtures(wanted):
     for i in range(50_000):
         open(os.path.join(many, "f%05d.txt" % i), "wb").close()
         open(os.path.join(many, "Long file name %05d.text" % i), "wb").close()
+    plain = folder("plain")  # names that are their own DOS names: only their holders are remembered
+    for i in range(100_000):
+        open(os.path.join(plain, "f%06d.txt" % i), "wb").close()
     if wanted("open") or wanted("copy"):
         make_big_files()
     if wanted("down"):
@@ -248,15 +251,20 @@ def make_wide_file():
 def first_frame():
     small = os.path.join(WORK, "small")
     many = os.path.join(WORK, "many")
+    plain = os.path.join(WORK, "plain")
     c_ls = {**os.environ, "LC_ALL": "C"}
     remembered = tempfile.mkdtemp(dir=WORK, prefix="state-")
-    warm = ours(many, remembered)  # one earlier run, left with Esc: the folder's alias memory
-    main_window(warm)
-    warm.leave(b"\x1b")
-    times = {"small": [], "without": [], "with": [], "ls small": [], "ls many": [], "less": []}
+    for where in (many, plain):  # one earlier run each, left with Esc: the folders' memories
+        warm = ours(where, remembered)
+        main_window(warm)
+        warm.leave(b"\x1b")
+    runs = (("small", small, None), ("without", many, "fresh"), ("with", many, remembered),
+            ("plain without", plain, "fresh"), ("plain with", plain, remembered))
+    times = {key: [] for key in ("small", "without", "with", "plain without", "plain with",
+                                 "ls small", "ls many", "ls plain", "less")}
     long_txt = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
     for _ in range(ROUNDS):
-        for key, where, state in (("small", small, None), ("without", many, "fresh"), ("with", many, remembered)):
+        for key, where, state in runs:
             if state == "fresh":
                 state = tempfile.mkdtemp(dir=WORK, prefix="state-")
             session = ours(where, state)
@@ -269,6 +277,7 @@ def first_frame():
         shown, _ = less.frame()
         times["less"].append(shown - less.start)
         less.close()
+        times["ls plain"].append(process_time(["ls", "-1"], plain, c_ls))
     row("first frame, a folder of 3 files", median(times["small"]), "s", "ls -1", median(times["ls small"]))
     row("first frame, a folder of 3 files", median(times["small"]), "s", "less LONG.TXT",
         median(times["less"]), 0.8)
@@ -276,6 +285,10 @@ def first_frame():
         median(times["ls many"]), 0.8)
     row("first frame, 100,000 files, alias memory of a run", median(times["with"]), "s", "ls -1",
         median(times["ls many"]), 0.8)
+    row("first frame, 100,000 plain names, no alias memory", median(times["plain without"]), "s", "ls -1",
+        median(times["ls plain"]), 0.8)
+    row("first frame, 100,000 plain names, memory of a run", median(times["plain with"]), "s", "ls -1",
+        median(times["ls plain"]), 0.8)
 
 
 def opening(name, file_name, limit):

@@ -1,12 +1,15 @@
 // Fuzz target of the DOS names of a host folder: for any set of host names, every DOS name
 // given is a valid 8.3 name, no two are alike, each types back as itself, the assignment does
 // not depend on the order the host lists the folder in, and through the DOS layer each name
-// leads back to its own host file.
+// leads back to its own host file. Then the same over a remembered folder: listed once, changed
+// (some names gone, others new), and listed again by another process, every name still there
+// keeps its DOS name, and a third process reaches each file by its name without listing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,11 +45,67 @@ std::vector<std::string> HostNames(const std::uint8_t* data, std::size_t size) {
   return {names.begin(), names.end()};
 }
 
+using Listing = std::map<std::string, std::string>;  // host name -> DOS name
+
+Listing ListFolder(const platform::Dos& dos) {
+  Listing listing;
+  for (const platform::DirEntry& e : dos.List("C:\\R", "*.*", platform::attr::kHidden)) {
+    Check(listing.emplace(e.hostName, e.dosName).second);
+  }
+  return listing;
+}
+
+void CheckNames(const Listing& listing) {
+  std::set<std::string> dosNames;
+  for (const auto& [host, dos] : listing) {
+    Check(dosnames::IsShortName(dos) && dosNames.insert(dos).second);
+    const dosnames::TypedName typed = dosnames::CanonicalName(dos);
+    Check(typed.kind == dosnames::Typed::Name && typed.name == dos);
+  }
+}
+
+// The input after its first NUL: a byte whose bits keep the first listing's names (by place),
+// then the names that come.
+void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint8_t* data, std::size_t size) {
+  static fuzz_support::TempFolder root;
+  const std::filesystem::path drive = std::filesystem::path(root.path()) / "c";
+  const std::filesystem::path folder = drive / "R";
+  std::filesystem::remove_all(root.path() + "/state");
+  std::filesystem::remove_all(drive);
+  std::filesystem::create_directories(folder);
+  platform::DosSettings settings;
+  settings.driveFolders['C' - 'A'] = drive.string();
+  settings.stateFolder = root.path() + "/state";
+  for (const std::string& name : first) std::ofstream(folder / name) << name;
+  const Listing before = ListFolder(platform::Dos(settings));
+  CheckNames(before);
+  const std::uint8_t keep = size > 0 ? data[0] : 0xFF;
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i < 8 && (keep & (1u << i)) == 0) {
+      std::filesystem::remove(folder / first[i]);
+    } else {
+      kept.push_back(first[i]);
+    }
+  }
+  for (const std::string& name : HostNames(data + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0)) {
+    std::ofstream(folder / name) << name;
+  }
+  const Listing after = ListFolder(platform::Dos(settings));
+  CheckNames(after);
+  for (const std::string& name : kept) Check(after.at(name) == before.at(name));
+  platform::Dos third(settings);
+  for (const auto& [host, dos] : after) Check(third.HostPath("C:\\R\\" + dos) == (folder / host).string());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz_support::OneDrive drive;
-  const std::vector<std::string> hostNames = HostNames(data, size);
+  const std::uint8_t* const end = data + size;
+  const std::uint8_t* const nul = std::find(data, end, std::uint8_t{0});
+  const std::vector<std::string> hostNames = HostNames(data, static_cast<std::size_t>(nul - data));
+  if (nul != end) FuzzRememberedFolder(hostNames, nul + 1, static_cast<std::size_t>(end - nul - 1));
   const std::vector<std::string> dosNames = dosnames::AssignShortNames(hostNames);
   Check(dosNames.size() == hostNames.size());
   Check(std::set<std::string>(dosNames.begin(), dosNames.end()).size() == dosNames.size());

@@ -1,14 +1,18 @@
 // The alias memory (see dos_alias_memory.h). A memory file is
+//   "LUMAVEX-ALIASES 2" NUL  stamp  code-page NUL  identity NUL  path-hint NUL
+//   holder-count  { holder-fingerprint }  { dos-name NUL host-name NUL }
+// with the count as 16 hex digits, each fingerprint as 8 bytes, and the pairs in the order the
+// folder listed them (neither kind of name can hold a NUL). The stamp, 32 hex digits new with
+// every file written, tells a reader whether the file it read before is still the one there,
+// where a reused inode and a coarse clock could not. The format before it,
 //   "LUMAVEX-ALIASES 1" NUL  stamp  resolved-folder-path NUL  { dos-name NUL host-name NUL }
-// with the pairs in the order the folder listed them (neither kind of name can hold a NUL); the
-// stamp, 32 hex digits new with every file written, tells a reader whether the file it
-// read before is still the one there, where a reused inode and a coarse clock could not.
+// in a file named by a hash of the path alone, is taken up once and then removed.
 #include "platform/dos/dos_alias_memory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,15 +20,29 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-
+#include <cstring>
+#include <ctime>
 
 namespace platform {
 
 namespace {
 
-constexpr std::string_view kHeader{"LUMAVEX-ALIASES 1\0", 18};
+constexpr std::string_view kHeader{"LUMAVEX-ALIASES 2\0", 18};
+constexpr std::string_view kOlderHeader{"LUMAVEX-ALIASES 1\0", 18};
+constexpr std::string_view kHeaderStart = "LUMAVEX-ALIASES ";
 constexpr std::size_t kStampSize = 32;
 constexpr std::size_t kHeadSize = kHeader.size() + kStampSize;
+constexpr std::size_t kCountSize = 16;
+// Names are DOS names of this code page; a later one keys its own memories.
+constexpr std::string_view kCodePage = "437";
+// Far above the memory of any real folder (a million long names), far below what would
+// exhaust memory.
+constexpr std::size_t kMemoryLimit = std::size_t{256} << 20;
+// Memories of folders not listed for this long go, and beyond this many the oldest.
+constexpr std::time_t kForgetAfter = 400 * 24 * 3600;
+constexpr std::size_t kMostMemories = 10'000;
+// A memory read is marked as seen at most this often.
+constexpr std::time_t kSeenStep = 24 * 3600;
 
 // The low `digits` hex digits of a value, leading zeros kept.
 std::string Hex(std::uint64_t value, int digits) {
@@ -32,6 +50,16 @@ std::string Hex(std::uint64_t value, int digits) {
   std::string text(static_cast<std::size_t>(digits), '0');
   for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
   return text;
+}
+
+std::optional<std::uint64_t> FromHex(std::string_view text) {
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return value;
 }
 
 // Unique among the files any process writes: the writer, the time, and a count.
@@ -43,29 +71,40 @@ std::string NewStamp() {
   return Hex(static_cast<std::uint32_t>(::getpid()), 8) + Hex(nanoseconds, 16) + Hex(++count, 8);
 }
 
-// The memory file of a folder: FNV-1a of its resolved path, which the file also holds.
-std::string MemoryName(const std::string& key) {
+std::uint64_t Fnv(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : key) {
+  for (const char c : text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
-  return Hex(hash, 16);
+  return hash;
+}
+
+// The memory file of a folder's identity under the code page.
+std::string MemoryName(const std::string& key) { return Hex(Fnv(key), 16) + "-" + std::string(kCodePage); }
+
+// What stays with a folder while it lives: its file system's id (which, unlike the device
+// number, survives a remount), its inode, and its birth time where the file system keeps one
+// (so an inode used again is another folder).
+std::optional<std::string> IdentityOf(const std::string& folder) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO | STATX_BTIME, &sx) != 0) return std::nullopt;
+  struct statfs sf;
+  if (::statfs(folder.c_str(), &sf) != 0) return std::nullopt;
+  std::uint64_t fs = 0;
+  std::memcpy(&fs, &sf.f_fsid, std::min(sizeof fs, sizeof sf.f_fsid));
+  std::string key = fs != 0 ? "fs " + Hex(fs, 16) : "dev " + Hex(sx.stx_dev_major, 8) + Hex(sx.stx_dev_minor, 8);
+  key += " inode " + Hex(sx.stx_ino, 16);
+  if ((sx.stx_mask & STATX_BTIME) != 0) {
+    key += " born " + Hex(static_cast<std::uint64_t>(sx.stx_btime.tv_sec), 16) + "." + Hex(sx.stx_btime.tv_nsec, 8);
+  }
+  return key;
 }
 
 std::optional<std::string> Resolved(const std::string& folder) {
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real) == nullptr) return std::nullopt;
   return std::string(real);
-}
-
-// The resolved path a memory file names, from its first bytes.
-std::optional<std::string_view> KeyOf(std::string_view bytes) {
-  if (bytes.size() < kHeadSize || bytes.substr(0, kHeader.size()) != kHeader) return std::nullopt;
-  bytes.remove_prefix(kHeadSize);
-  const std::size_t end = bytes.find('\0');
-  if (end == std::string_view::npos) return std::nullopt;
-  return bytes.substr(0, end);
 }
 
 // Up to `limit` bytes from the start of a file.
@@ -83,104 +122,178 @@ bool ReadAll(int fd, std::string& bytes, std::size_t limit) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+// The next NUL-ended field of `rest`, taken off it.
+std::optional<std::string_view> Field(std::string_view& rest) {
+  const std::size_t end = rest.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return field;
+}
+
+// A name of one entry of a folder, nothing that leads elsewhere.
+bool IsPlainHostName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+RememberedFolder::RememberedFolder(Kind kind, std::string key, std::string file, std::string hint)
+    : kind_(kind), key_(std::move(key)), file_(std::move(file)), hint_(std::move(hint)) {}
+
+std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, std::string file, std::string hint,
+                                                              std::string bytes) {
+  auto folder = std::make_shared<RememberedFolder>(Kind::Missing, std::move(key), std::move(file), std::move(hint));
+  folder->bytes_ = std::move(bytes);
+  std::string_view rest = folder->bytes_;
+  if (!rest.starts_with(kHeader)) {
+    // A newer program's memory is left to it; anything else is damaged and written anew.
+    const std::string_view version = rest.substr(0, rest.find('\0')).substr(std::min(rest.size(), kHeaderStart.size()));
+    const bool newer = rest.starts_with(kHeaderStart) && !version.empty() && version.size() < 10 &&
+                       std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                       std::strtoul(std::string(version).c_str(), nullptr, 10) > 2;
+    if (newer) folder->kind_ = Kind::None;
+    return folder;
+  }
+  if (rest.size() < kHeadSize) return folder;
+  rest.remove_prefix(kHeadSize);
+  const std::optional<std::string_view> codePage = Field(rest);
+  const std::optional<std::string_view> identity = Field(rest);
+  const std::optional<std::string_view> pathHint = Field(rest);
+  if (!codePage || !identity || !pathHint || *codePage != kCodePage) return folder;
+  if (*identity != folder->key_) {
+    folder->kind_ = Kind::None;  // another folder's whose identity hashed alike
+    return folder;
+  }
+  const std::optional<std::uint64_t> holders = rest.size() >= kCountSize ? FromHex(rest.substr(0, kCountSize)) : std::nullopt;
+  if (!holders || *holders > (rest.size() - kCountSize) / 8) return folder;
+  rest.remove_prefix(kCountSize);
+  std::vector<std::uint64_t>& fingerprints = folder->remembered_.holders;
+  fingerprints.resize(static_cast<std::size_t>(*holders));
+  if (!fingerprints.empty()) std::memcpy(fingerprints.data(), rest.data(), fingerprints.size() * 8);
+  rest.remove_prefix(fingerprints.size() * 8);
+  if (!folder->Parse(rest)) {
+    fingerprints.clear();
+    return folder;
+  }
+  folder->remembered_.holdersDigest = dosnames::HoldersDigest(fingerprints);
+  folder->kind_ = Kind::Read;
+  return folder;
+}
+
+std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, std::string file, std::string hint,
+                                                              std::string olderFile, std::string_view resolvedPath,
+                                                              std::string bytes) {
+  auto folder = std::make_shared<RememberedFolder>(Kind::Missing, std::move(key), std::move(file), std::move(hint));
+  folder->bytes_ = std::move(bytes);
+  std::string_view rest = folder->bytes_;
+  if (!rest.starts_with(kOlderHeader) || rest.size() < kHeadSize) return folder;
+  rest.remove_prefix(kHeadSize);
+  const std::optional<std::string_view> path = Field(rest);
+  if (!path || *path != resolvedPath) return folder;  // another folder's: not this one to take up
+  // The DOS names are upper-cased in place by today's table, the upgrade's one change of a
+  // remembered name; where they are, by their offsets, is kept.
+  std::string& text = folder->bytes_;
+  const std::size_t at = static_cast<std::size_t>(rest.data() - text.data());
+  std::vector<std::size_t> upperCased;
+  for (std::size_t i = at; i < text.size();) {
+    const std::size_t dosEnd = text.find('\0', i);
+    const std::size_t hostEnd = dosEnd == std::string::npos ? dosEnd : text.find('\0', dosEnd + 1);
+    if (hostEnd == std::string::npos) return folder;
+    bool changed = false;
+    for (std::size_t k = i; k < dosEnd; ++k) {
+      const char upper = dosnames::Upper(text[k]);
+      changed = changed || upper != text[k];
+      text[k] = upper;
+    }
+    if (changed) upperCased.push_back(i);
+    i = hostEnd + 1;
+  }
+  if (!folder->Parse(std::string_view(text).substr(at), upperCased)) return folder;
+  folder->olderFile_ = std::move(olderFile);
+  folder->remembered_.rewrite = true;
+  folder->kind_ = Kind::Read;
+  return folder;
+}
+
+// The pairs of a memory: false when they are not what this layer writes. Of two pairs of one
+// DOS name the first counts, and a name the upgrade upper-cased (at an offset of
+// `upperCased`) comes after every other, yielding to them and to the holder of its plain name.
+bool RememberedFolder::Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased) {
+  std::vector<std::pair<std::string_view, std::string_view>>& aliases = remembered_.aliases;
+  aliases.reserve(static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\0')) / 2);
+  std::vector<std::pair<std::string_view, std::string_view>> upgraded;
+  for (std::string_view rest = pairs; !rest.empty();) {
+    const std::optional<std::string_view> dosName = Field(rest);
+    const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
+    if (!hostName || !dosnames::IsShortName(*dosName) ||
+        !std::all_of(dosName->begin(), dosName->end(), [](char c) { return dosnames::Upper(c) == c; }) ||
+        !IsPlainHostName(*hostName)) {
+      aliases.clear();
+      return false;
+    }
+    const auto offset = static_cast<std::size_t>(dosName->data() - bytes_.data());
+    if (std::binary_search(upperCased.begin(), upperCased.end(), offset)) {
+      upgraded.emplace_back(*hostName, *dosName);
+    } else {
+      aliases.emplace_back(*hostName, *dosName);
+    }
+  }
+  for (const auto& pair : upgraded) {
+    aliases.push_back(pair);
+    remembered_.yielding.insert(pair.first);
   }
   return true;
 }
 
-// Each missing folder of a path, made private to the user.
-bool MakeFolders(const std::string& path) {
-  for (std::size_t cut = path.find('/', 1);; cut = path.find('/', cut + 1)) {
-    const std::string part = path.substr(0, cut);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (cut == std::string::npos) break;
-  }
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The one lock of a state folder's memory, held while it lives.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& memoryFolder) {
-    if (!MakeFolders(memoryFolder)) return;
-    fd_ = ::open((memoryFolder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
+// The tables of the aliases both ways, made at the first look-up: a listing needs neither.
+void RememberedFolder::MakeTables() const {
+  std::call_once(tablesMade_, [this] {
+    byHost_.reserve(remembered_.aliases.size());
+    byDos_.reserve(remembered_.aliases.size());
+    for (const auto& [host, dos] : remembered_.aliases) {
+      // Of two pairs of one name the first, as the listing takes them.
+      if (byDos_.contains(dos) || !byHost_.try_emplace(host, dos).second) continue;
+      byDos_.emplace(dos, host);
     }
-  }
-  ~WriteLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
-  }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-}  // namespace
-
-RememberedFolder::RememberedFolder(std::string key, std::string path, std::string bytes)
-    : key_(std::move(key)), path_(std::move(path)), bytes_(std::move(bytes)) {
-  if (bytes_.empty()) return;  // no memory yet
-  const std::optional<std::string_view> named = KeyOf(bytes_);
-  usable_ = named.has_value() && *named == key_;
-  if (!usable_) return;
-  std::string_view rest = std::string_view(bytes_).substr(kHeadSize + named->size() + 1);
-  const auto pairs = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0')) / 2;
-  byHost_.reserve(pairs);
-  byDos_.reserve(pairs);
-  while (!rest.empty()) {
-    const std::size_t dosEnd = rest.find('\0');
-    const std::size_t hostEnd = dosEnd == std::string_view::npos ? dosEnd : rest.find('\0', dosEnd + 1);
-    if (hostEnd == std::string_view::npos || !dosnames::IsShortName(rest.substr(0, dosEnd)) || hostEnd == dosEnd + 1) {
-      usable_ = false;  // not a file this layer wrote: leave it alone, and trust none of it
-      byHost_.clear();
-      byDos_.clear();
-      return;
-    }
-    const std::string_view dosName = rest.substr(0, dosEnd);
-    const std::string_view hostName = rest.substr(dosEnd + 1, hostEnd - dosEnd - 1);
-    if (!byDos_.contains(dosName) && byHost_.emplace(hostName, dosName).second) byDos_.emplace(dosName, hostName);
-    rest.remove_prefix(hostEnd + 1);
-  }
+  });
 }
 
 std::string_view RememberedFolder::head() const { return std::string_view(bytes_).substr(0, kHeadSize); }
 
 std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
+  MakeTables();
   const auto it = byDos_.find(dosName);
   if (it == byDos_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
+  MakeTables();
   const auto it = byHost_.find(hostName);
   if (it == byHost_.end()) return std::nullopt;
   return it->second;
 }
 
-std::string RememberedFolder::Encode(const std::string& key, const std::vector<std::string>& hostNames,
-                                     const dosnames::ShortNames& names) {
-  std::size_t size = kHeadSize + key.size() + 1;
+bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
+  if (kind_ != Kind::Read) return true;
+  const std::vector<std::uint64_t>& holders = remembered_.holders;
+  return std::find(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName)) != holders.end();
+}
+
+std::string RememberedFolder::Encode(const std::string& key, const std::string& hint,
+                                     const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
+  std::size_t size = kHeadSize + kCodePage.size() + key.size() + hint.size() + 3 + kCountSize + names.holders.size() * 8;
   for (const std::size_t i : names.remember) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(kHeader);
   bytes.append(NewStamp());
+  bytes.append(kCodePage).push_back('\0');
   bytes.append(key).push_back('\0');
+  bytes.append(hint).push_back('\0');
+  bytes.append(Hex(names.holders.size(), static_cast<int>(kCountSize)));
+  if (!names.holders.empty()) bytes.append(reinterpret_cast<const char*>(names.holders.data()), names.holders.size() * 8);
   for (const std::size_t i : names.remember) {
     bytes.append(names.dosNames[i]).push_back('\0');
     bytes.append(hostNames[i]).push_back('\0');
@@ -188,34 +301,33 @@ std::string RememberedFolder::Encode(const std::string& key, const std::vector<s
   return bytes;
 }
 
-AliasMemory::AliasMemory(std::string stateFolder) : stateFolder_(std::move(stateFolder)) {
-  while (stateFolder_.size() > 1 && stateFolder_.back() == '/') stateFolder_.pop_back();
-}
+AliasMemory::AliasMemory(std::string stateFolder) : state_(std::move(stateFolder)) {}
 
 AliasMemory::~AliasMemory() = default;
 
 std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& hostFolder) {
   static const auto kNothing = std::make_shared<const RememberedFolder>();
-  static const auto kUnreadable = std::make_shared<const RememberedFolder>("", "", "?");
-  if (stateFolder_.empty()) return kNothing;
-  std::optional<std::string> key = Resolved(hostFolder);
-  if (!key) return kUnreadable;
-  std::string path = MemoryFolder() + "/" + MemoryName(*key);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    cache_.erase(path);
-    // No memory file, or no state folder to hold one: nothing remembered.
-    if (errno == ENOENT || errno == ENOTDIR) return std::make_shared<const RememberedFolder>(*key, path, "");
-    return kUnreadable;
+  std::optional<std::string> key = IdentityOf(hostFolder);
+  if (!key || state_.untrusted()) return kNothing;
+  std::string file = MemoryName(*key);
+  StateFolder::Opened opened;
+  const StateFolder::Found found = state_.Open(file, kMemoryLimit, opened);
+  if (state_.untrusted()) return kNothing;
+  if (found == StateFolder::Found::Missing) {
+    cache_.erase(file);
+    return RecallOlder(hostFolder, std::move(*key), std::move(file));
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return kUnreadable;
+  if (found == StateFolder::Found::Unfit) {
+    cache_.erase(file);
+    return std::make_shared<const RememberedFolder>(RememberedFolder::Kind::Missing, std::move(*key), std::move(file), hostFolder);
   }
+  const int fd = opened.fd;
+  const struct stat& st = opened.st;
+  // Read now: the folder is in use, so its memory is kept.
+  if (st.st_mtime < std::time(nullptr) - kSeenStep) ::futimens(fd, nullptr);
   // A memory is only ever replaced whole, by a new file with a new stamp: the same stamp
   // is the same memory.
-  if (const auto it = cache_.find(path); it != cache_.end()) {
+  if (const auto it = cache_.find(file); it != cache_.end()) {
     const Cached& c = it->second;
     char head[kHeadSize];
     if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size && c.folder->key() == *key &&
@@ -228,26 +340,44 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   std::string bytes;
   const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size) + 1);
   ::close(fd);
-  if (!read) return kUnreadable;
-  if (bytes.empty()) bytes.assign(1, '?');  // an empty file is no memory of ours
-  auto folder = std::make_shared<const RememberedFolder>(std::move(*key), path, std::move(bytes));
+  if (!read) bytes.clear();
+  std::shared_ptr<const RememberedFolder> folder = RememberedFolder::FromBytes(std::move(*key), file, hostFolder, std::move(bytes));
   if (cache_.size() >= 8) cache_.clear();
-  cache_[std::move(path)] = {st.st_dev, st.st_ino, st.st_size, folder};
+  cache_[std::move(file)] = {st.st_dev, st.st_ino, st.st_size, folder};
   return folder;
+}
+
+// A folder without a memory of this format may have one of the format before, named by its
+// resolved path.
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::string& hostFolder, std::string key,
+                                                                 std::string file) {
+  const auto missing = [&] {
+    return std::make_shared<const RememberedFolder>(RememberedFolder::Kind::Missing, std::move(key), std::move(file), hostFolder);
+  };
+  const std::optional<std::string> resolved = Resolved(hostFolder);
+  if (!resolved) return missing();
+  std::string olderFile = Hex(Fnv(*resolved), 16);
+  StateFolder::Opened opened;
+  if (state_.Open(olderFile, kMemoryLimit, opened) != StateFolder::Found::Opened) return missing();
+  std::string bytes;
+  const bool read = ReadAll(opened.fd, bytes, static_cast<std::size_t>(opened.st.st_size) + 1);
+  ::close(opened.fd);
+  if (!read) return missing();
+  return RememberedFolder::FromOlder(std::move(key), std::move(file), hostFolder, std::move(olderFile), *resolved,
+                                     std::move(bytes));
 }
 
 std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames) {
   std::shared_ptr<const RememberedFolder> folder = Recall(hostFolder);
-  if (!folder->usable()) return dosnames::AssignShortNames(hostNames);
-  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->byHost());
-  if (!names.changed || stateFolder_.empty()) return std::move(names.dosNames);
-  const WriteLock lock(MemoryFolder());
+  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered());
+  if (!names.changed || !folder->writable()) return std::move(names.dosNames);
+  const StateFolder::Lock lock(state_);
   if (!lock.held()) return std::move(names.dosNames);
   // Another process may have chosen since the first reading: choose again over its choice.
   const std::shared_ptr<const RememberedFolder> fresh = Recall(hostFolder);
   if (fresh != folder && !fresh->SameAs(*folder)) {
-    if (!fresh->usable()) return dosnames::AssignShortNames(hostNames);
-    names = dosnames::AssignShortNames(hostNames, fresh->byHost());
+    names = dosnames::AssignShortNames(hostNames, fresh->remembered());
+    if (!fresh->writable()) return std::move(names.dosNames);
   }
   // The listing was read before the lock: a file another process added meanwhile, and
   // remembered, is missing from it. A remembered name is forgotten only when its file is gone.
@@ -260,7 +390,7 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;
     all.insert(all.end(), survivors.begin(), survivors.end());
-    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->byHost());
+    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->remembered());
     if (withSurvivors.changed) Save(*fresh, all, withSurvivors);
     withSurvivors.dosNames.resize(hostNames.size());
     return std::move(withSurvivors.dosNames);
@@ -270,54 +400,52 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
 }
 
 // A memory that cannot be written whole is not written: the one before it stays, and the
-// listing keeps the aliases it chose.
+// listing keeps the names it chose.
 void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
                        const dosnames::ShortNames& names) {
-  if (!prunedGoneFolders_) {
-    prunedGoneFolders_ = true;
-    ForgetGoneFolders(folder.path());
+  if (!prunedOldMemories_) {
+    prunedOldMemories_ = true;
+    ForgetOldMemories(folder.file());
   }
-  cache_.erase(folder.path());
-  if (names.remember.empty()) {
-    ::unlink(folder.path().c_str());
+  cache_.erase(folder.file());
+  if (names.remember.empty() && names.holders.empty()) {
+    state_.Remove(folder.file());
+  } else if (!state_.Write(folder.file(), RememberedFolder::Encode(folder.key(), folder.hint(), hostNames, names))) {
     return;
   }
-  const std::string bytes = RememberedFolder::Encode(folder.key(), hostNames, names);
-  const std::string temporary = MemoryFolder() + "/.new-" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = WriteAll(fd, bytes);
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), folder.path().c_str()) != 0) {
-    ::unlink(temporary.c_str());
-  }
+  if (!folder.olderFile().empty()) state_.Remove(folder.olderFile());
 }
 
-// Memory files of folders that no longer exist go; a file this layer did not write stays.
 // Called under the lock, where no other process is writing: a new memory left half written
-// is a writer's that was killed, and goes too.
-void AliasMemory::ForgetGoneFolders(const std::string& keep) {
-  const std::string memoryFolder = MemoryFolder();
-  DIR* dir = ::opendir(memoryFolder.c_str());
-  if (dir == nullptr) return;
+// is a writer's that was killed, and goes. Memories not read for a long time go, and beyond
+// the most the state folder keeps, the least recently read; a folder merely missing now (an
+// unmounted drive) keeps its memory.
+void AliasMemory::ForgetOldMemories(const std::string& keep) {
+  const int folder = state_.Folder(false);
+  if (folder < 0) return;
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (dir == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return;
+  }
+  std::vector<std::pair<std::time_t, std::string>> memories;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with(".new-")) ::unlink((memoryFolder + "/" + entry->d_name).c_str());
-    if (name.front() == '.') continue;  // ".", "..", the lock, what was written half
-    const std::string path = memoryFolder + "/" + entry->d_name;
-    if (path == keep) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    std::string head;
-    const bool read = ReadAll(fd, head, kHeadSize + PATH_MAX + 1);
-    ::close(fd);
-    const std::optional<std::string_view> key = read ? KeyOf(head) : std::nullopt;
-    if (!key) continue;
+    if (name.starts_with(".new-")) ::unlinkat(folder, entry->d_name, 0);
     struct stat st;
-    if (::stat(std::string(*key).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      ::unlink(path.c_str());
+    if (name.front() == '.' || name == keep || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
     }
+    memories.emplace_back(st.st_mtime, name);
   }
   ::closedir(dir);
+  std::sort(memories.begin(), memories.end(), std::greater<>());
+  const std::time_t oldest = std::time(nullptr) - kForgetAfter;
+  for (std::size_t i = 0; i < memories.size(); ++i) {
+    if (i + 1 >= kMostMemories || memories[i].first < oldest) ::unlinkat(folder, memories[i].second.c_str(), 0);
+  }
 }
 
 }  // namespace platform

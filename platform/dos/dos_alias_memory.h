@@ -1,15 +1,21 @@
-// The memory of the aliases host folders gave, so that an alias never moves to another file
-// (as FAT stores its short names): one file per host folder in the state folder's "aliases"
-// folder, named by a hash of the folder's resolved path and holding that path and the
-// folder's remembered (DOS name, host name) pairs. Every process shares it: readers take a
-// whole file (a new one is renamed over the old), writers hold one lock for the read, the
-// choice and the write. A folder whose names needed no choice has no file; a memory that
-// cannot be read or written leaves the aliases as the folder alone gives them.
+// The memory of the names host folders gave, so that a name never moves to another file (as
+// FAT stores its short names): one file per host folder in the state folder's "aliases"
+// folder, holding the folder's remembered aliases (DOS name, host name) and the fingerprints
+// of the host names that hold their plain names. A folder is known by what stays with it, its
+// file system's id, its inode and its birth time, so a folder renamed keeps its memory, one
+// made anew at the old path starts afresh, and a bind mount is the same folder; the path is
+// kept only as a hint. The file's name is a hash of that identity and of the DOS code page.
+// Every process shares the memory: readers take a whole file (a new one is renamed over the
+// old), writers hold one lock for the read, the choice and the write. Memories of folders not
+// seen for a long time, or beyond a count, go; absence alone (an unmounted drive) never
+// removes one. A memory that cannot be read is replaced at the next write; one that names
+// another folder is left alone, and that folder's names come from its listing alone.
 #pragma once
 
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,41 +23,66 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_state_folder.h"
 
 namespace platform {
 
 // What one folder remembers, as read at one moment.
 class RememberedFolder {
  public:
+  enum class Kind {
+    None,     // no state folder to trust, or a memory that names another folder: nothing is written
+    Missing,  // nothing remembered yet, or nothing readable: the next write makes the memory
+    Read,     // a memory of this folder
+  };
   RememberedFolder() = default;
-  RememberedFolder(std::string key, std::string path, std::string bytes);
+  // `key` is the folder's identity, `file` the memory file's name; `bytes` its content.
+  RememberedFolder(Kind kind, std::string key, std::string file, std::string hint);
+  static std::shared_ptr<RememberedFolder> FromBytes(std::string key, std::string file, std::string hint,
+                                                     std::string bytes);
+  // A memory of the format before this one, keyed by the folder's resolved path; its DOS
+  // names are upper-cased by today's table, and it is written anew at the next listing.
+  static std::shared_ptr<RememberedFolder> FromOlder(std::string key, std::string file, std::string hint,
+                                                     std::string olderFile, std::string_view resolvedPath,
+                                                     std::string bytes);
 
-  // False when a memory exists that cannot be read (or belongs to another folder): the
-  // folder's aliases then come from its names alone and nothing is written.
-  bool usable() const { return usable_; }
-  const std::string& key() const { return key_; }    // the folder's resolved path
-  const std::string& path() const { return path_; }  // the memory file
-  const dosnames::RememberedAliases& byHost() const { return byHost_; }
-  // The host name a DOS name was given to, and the DOS name of a host name.
+  Kind kind() const { return kind_; }
+  bool writable() const { return kind_ != Kind::None; }
+  const std::string& key() const { return key_; }
+  const std::string& file() const { return file_; }
+  const std::string& hint() const { return hint_; }
+  const std::string& olderFile() const { return olderFile_; }  // "" unless upgraded
+  const dosnames::Remembered& remembered() const { return remembered_; }
+  // The host name a DOS name was given to as an alias, and the alias of a host name.
   std::optional<std::string_view> HostOf(std::string_view dosName) const;
   std::optional<std::string_view> DosNameOf(std::string_view hostName) const;
+  // Whether a host name that is its own DOS name may be taken as that name without a
+  // listing: the memory says it held the name, or nothing is remembered of the folder.
+  bool MayHoldPlainName(std::string_view hostName) const;
   // The file's first bytes, its stamp included.
   std::string_view head() const;
   bool SameAs(const RememberedFolder& other) const {
-    return usable_ == other.usable_ && key_ == other.key_ && bytes_ == other.bytes_;
+    return kind_ == other.kind_ && key_ == other.key_ && bytes_ == other.bytes_;
   }
 
-  // The bytes of a memory file for a folder: what `names` says to remember of `hostNames`.
-  static std::string Encode(const std::string& key, const std::vector<std::string>& hostNames,
+  // The bytes of a memory: what `names` says to remember of `hostNames`.
+  static std::string Encode(const std::string& key, const std::string& hint, const std::vector<std::string>& hostNames,
                             const dosnames::ShortNames& names);
 
  private:
-  bool usable_ = true;
+  bool Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased = {});
+  void MakeTables() const;
+
+  Kind kind_ = Kind::None;
   std::string key_;
-  std::string path_;
+  std::string file_;
+  std::string hint_;
+  std::string olderFile_;
   std::string bytes_;
-  dosnames::RememberedAliases byHost_;
-  absl::flat_hash_map<std::string_view, std::string_view> byDos_;
+  dosnames::Remembered remembered_;
+  mutable std::once_flag tablesMade_;
+  mutable dosnames::NameTable byHost_;
+  mutable dosnames::NameTable byDos_;
 };
 
 class AliasMemory {
@@ -65,7 +96,7 @@ class AliasMemory {
   // over what the folder remembers), recording the choices they add and forgetting names
   // that are gone.
   std::vector<std::string> Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames);
-  // What a folder remembers now (nothing when it has no memory).
+  // What a folder remembers now.
   std::shared_ptr<const RememberedFolder> Recall(const std::string& hostFolder);
 
  private:
@@ -76,13 +107,14 @@ class AliasMemory {
     std::shared_ptr<const RememberedFolder> folder;
   };
 
-  std::string MemoryFolder() const { return stateFolder_ + "/aliases"; }
+  std::shared_ptr<const RememberedFolder> RecallOlder(const std::string& hostFolder, std::string key,
+                                                      std::string file);
   void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
-  void ForgetGoneFolders(const std::string& keep);
+  void ForgetOldMemories(const std::string& keep);
 
-  std::string stateFolder_;
+  StateFolder state_;
   std::unordered_map<std::string, Cached> cache_;  // by memory file
-  bool prunedGoneFolders_ = false;
+  bool prunedOldMemories_ = false;
 };
 
 }  // namespace platform

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
+#include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/cp437.h"
@@ -26,11 +26,23 @@ bool Allowed(char c) {
 
 bool AllAllowed(std::string_view text) { return std::all_of(text.begin(), text.end(), Allowed); }
 
-// The CP437 letters whose capital CP437 holds too, small -> capital.
-constexpr std::array<std::pair<unsigned char, unsigned char>, 10> kCapitals = {{
-    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
-    {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+// DOS's upper case of code page 437 from 80h: a small letter's capital where the code page
+// holds one, else its unaccented capital (the accented vowels and y diaeresis), else the byte
+// itself (alpha, mu, sharp s, the other Greek letters, every symbol).
+constexpr std::array<std::pair<unsigned char, unsigned char>, 27> kCapitals = {{
+    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'},  {0x84, 0x8E}, {0x85, 'A'},  {0x86, 0x8F}, {0x87, 0x80},
+    {0x88, 'E'},  {0x89, 'E'},  {0x8A, 'E'},  {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'},  {0x91, 0x92},
+    {0x93, 'O'},  {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'},  {0x97, 'U'},  {0x98, 'Y'},  {0xA0, 'A'},
+    {0xA1, 'I'},  {0xA2, 'O'},  {0xA3, 'U'},  {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
 }};
+
+constexpr std::array<unsigned char, 128> BuildUpperHigh() {
+  std::array<unsigned char, 128> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(0x80 + i);
+  for (const auto& [small, capital] : kCapitals) table[small - 0x80u] = capital;
+  return table;
+}
+constexpr std::array<unsigned char, 128> kUpperHigh = BuildUpperHigh();
 
 // The 11-character blank-padded form of a name or pattern: `*` fills the rest of its part
 // with `?`.
@@ -137,26 +149,127 @@ std::string AliasCandidate(const AliasStem& stem, unsigned n) {
   return alias;
 }
 
-// A name of at most 12 bytes (every DOS name, and every alias stem) packed into two words,
+// The finaliser of splitmix64: every bit of the result depends on every bit of the word.
+constexpr std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// A name of at most 12 bytes (every DOS name, and every alias stem) packed into three words,
 // for the large tables of a folder's assignment: no string per entry and a cheap hash. No
 // DOS name holds a NUL, so the padding keeps names apart.
 class PackedName {
  public:
+  PackedName() = default;  // no name: every DOS name holds a character
   explicit PackedName(std::string_view name) {
     char bytes[12] = {};
     std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
-    std::memcpy(&head_, bytes, sizeof head_);
-    std::memcpy(&tail_, bytes + sizeof head_, sizeof tail_);
+    std::memcpy(words_.data(), bytes, sizeof bytes);
   }
-  bool operator==(const PackedName&) const = default;
-  template <typename H>
-  friend H AbslHashValue(H hash, const PackedName& name) {
-    return H::combine(std::move(hash), name.head_, name.tail_);
+  // Word by word: a compare of the whole array would be a call to memcmp.
+  bool operator==(const PackedName& other) const {
+    return words_[0] == other.words_[0] && words_[1] == other.words_[1] && words_[2] == other.words_[2];
+  }
+  bool empty() const { return (words_[0] | words_[1] | words_[2]) == 0; }
+  // The words folded and mixed, so that names differing in one character land far apart.
+  std::size_t Hash() const {
+    return static_cast<std::size_t>(
+        Mix((static_cast<std::uint64_t>(words_[0]) | static_cast<std::uint64_t>(words_[1]) << 32) ^
+            (static_cast<std::uint64_t>(words_[2]) * 0x9E3779B97F4A7C15ull)));
   }
 
  private:
-  std::uint64_t head_ = 0;
-  std::uint32_t tail_ = 0;
+  // Three words rather than two of unequal size: a table's entry then packs without padding.
+  std::array<std::uint32_t, 3> words_{};
+};
+
+struct PackedNameHash {
+  std::size_t operator()(const PackedName& name) const { return name.Hash(); }
+};
+
+// A set of packed names, open-addressed in 12-byte slots: the aliases of a folder of 100,000
+// files fit in a megabyte.
+class NameSet {
+ public:
+  explicit NameSet(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 4 + 1) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.resize(capacity);
+  }
+  // False when the name was there already.
+  bool Insert(const PackedName& name) {
+    // Grown before it is four fifths full, so that a probe stays short.
+    if ((size_ + 1) * 5 > slots_.size() * 4) Grow();
+    for (std::size_t i = name.Hash() & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == name) return false;
+      if (slots_[i].empty()) {
+        slots_[i] = name;
+        ++size_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Grow() {
+    std::vector<PackedName> old = std::move(slots_);
+    slots_.assign(old.size() * 2, PackedName());
+    mask_ = slots_.size() - 1;
+    size_ = 0;
+    for (const PackedName& name : old) {
+      if (!name.empty()) Insert(name);
+    }
+  }
+
+  std::vector<PackedName> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Which host name of a listing holds each DOS name: an open-addressing table of 8-byte slots,
+// a tag of the name's hash beside the holder's place in the listing, so that the names of a
+// folder of 100,000 files fit in a megabyte; a name itself is compared only where the tags
+// agree.
+class HolderTable {
+ public:
+  class Slot {
+   public:
+    std::uint32_t holder() const { return place_ - 1; }
+    void SetHolder(std::uint32_t place) { place_ = place + 1; }
+
+   private:
+    friend class HolderTable;
+    std::uint32_t tag_ = 0;
+    std::uint32_t place_ = 0;  // 0: an empty slot
+  };
+
+  explicit HolderTable(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 4 + 1) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.resize(capacity);
+  }
+  // The slot of a name that has a holder already, or nullptr once `place` was made its
+  // holder. `same(place)` says whether the name at that place is this one.
+  template <typename Same>
+  Slot* Claim(std::size_t hash, std::uint32_t place, const Same& same) {
+    const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.place_ == 0) {
+        slot.tag_ = tag;
+        slot.SetHolder(place);
+        return nullptr;
+      }
+      if (slot.tag_ == tag && same(slot.holder())) return &slot;
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
 };
 
 }  // namespace
@@ -165,10 +278,7 @@ char Upper(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 0x80) return c;
-  for (const auto& [small, capital] : kCapitals) {
-    if (byte == small) return static_cast<char>(capital);
-  }
-  return c;
+  return static_cast<char>(kUpperHigh[byte - 0x80u]);
 }
 
 std::string Upper(std::string_view text) {
@@ -257,74 +367,154 @@ std::optional<std::string> PlainName(std::string_view hostName) {
   return plain;
 }
 
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered) {
+// Stored in memories: never to change.
+std::uint64_t NameFingerprint(std::string_view hostName) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ hostName.size();
+  std::size_t at = 0;
+  for (; at + 8 <= hostName.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, hostName.data() + at, sizeof word);
+    hash = Mix(hash ^ word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, hostName.data() + at, hostName.size() - at);
+  return Mix(hash ^ tail);
+}
+
+std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints) {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t fingerprint : fingerprints) sum += Mix(fingerprint + 0x632BE59BD9B4E019ull);
+  return sum;
+}
+
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered) {
   const std::size_t count = hostNames.size();
   ShortNames result;
   std::vector<std::string>& dosNames = result.dosNames;
   dosNames.resize(count);
-  // Remembered aliases first: they are in force.
-  std::vector<std::size_t> fixed;
-  if (!remembered.empty()) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto it = remembered.find(hostNames[i]);
-      if (it == remembered.end()) continue;
-      dosNames[i] = it->second;
-      fixed.push_back(i);
+  enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased };
+  std::vector<std::uint8_t> kind(count, 0);
+
+  // The remembered aliases of the names still there, as (pair, listing index) in the
+  // memory's order. The memory holds them in the order the folder listed them, which a folder
+  // mostly keeps: walked beside the listing, most match in place (a pair whose file went is
+  // stepped over), and only the rest are looked up.
+  const std::vector<std::pair<std::string_view, std::string_view>>& pairs = remembered.aliases;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> matches;
+  std::vector<std::uint32_t> unmatched;
+  std::vector<std::uint32_t> leftover;  // pairs not met in place
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < count && !pairs.empty(); ++i) {
+    if (p + 1 < pairs.size() && hostNames[i] != pairs[p].first && hostNames[i] == pairs[p + 1].first) {
+      leftover.push_back(static_cast<std::uint32_t>(p++));
+    }
+    if (p < pairs.size() && hostNames[i] == pairs[p].first) {
+      matches.emplace_back(static_cast<std::uint32_t>(p++), static_cast<std::uint32_t>(i));
+    } else {
+      unmatched.push_back(static_cast<std::uint32_t>(i));
     }
   }
-  std::vector<char> isFixed(count, 0);
-  for (std::size_t i : fixed) isFixed[i] = 1;
+  for (; p < pairs.size(); ++p) leftover.push_back(static_cast<std::uint32_t>(p));
+  if (!leftover.empty()) {
+    tsl::robin_map<std::string_view, std::uint32_t, NameHash, std::equal_to<std::string_view>,
+                   std::allocator<std::pair<std::string_view, std::uint32_t>>, true>
+        rest;
+    rest.reserve(leftover.size());
+    for (const std::uint32_t k : leftover) rest.try_emplace(pairs[k].first, k);  // of one host name, the first
+    std::vector<char> met(pairs.size(), 0);
+    for (const auto& [k, i] : matches) met[k] = 1;
+    const std::size_t inPlace = matches.size();
+    for (const std::uint32_t i : unmatched) {
+      const auto it = rest.find(hostNames[i]);
+      if (it == rest.end() || met[it->second]) continue;
+      met[it->second] = 1;
+      matches.emplace_back(it->second, i);
+    }
+    if (matches.size() != inPlace) std::sort(matches.begin(), matches.end());
+    // Remembered host names the folder no longer holds; a second pair of a host name that is
+    // there is no file gone.
+    tsl::robin_set<std::string_view, NameHash> gone;
+    for (const std::uint32_t k : leftover) {
+      if (!met[k]) gone.insert(pairs[k].first);
+    }
+    if (!gone.empty()) {
+      for (const auto& [k, i] : matches) gone.erase(hostNames[i]);
+      result.forgotten.assign(gone.begin(), gone.end());
+    }
+  }
 
-  // Every other name's plain form, where it has one, goes straight to its place; those
-  // without one get an alias.
+  // The plain names of the others, where they have one; those without one get an alias.
   std::vector<std::size_t> aliased;
+  const auto alias = [&](std::size_t i) {
+    kind[i] = kAliased;
+    aliased.push_back(i);
+  };
+  for (const auto& [k, i] : matches) kind[i] = kFixed;
   std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (isFixed[i]) continue;
+    if (kind[i] == kFixed) continue;
     if (std::optional<std::string> plain = PlainName(hostNames[i])) {
       dosNames[i] = std::move(*plain);
+      kind[i] = kPlain;
       ++plainCount;
     } else {
-      aliased.push_back(i);
+      alias(i);
     }
   }
-  struct Claim {
-    std::uint32_t index;
-    bool contested;
+  // Whether a host name held its plain name at the last listing; the table is made at the
+  // first name two host names claim.
+  tsl::robin_set<std::uint64_t> held;
+  const auto wasHolder = [&](std::size_t i) {
+    if (remembered.holders.empty()) return false;
+    if (held.empty()) held.insert(remembered.holders.begin(), remembered.holders.end());
+    return held.contains(NameFingerprint(hostNames[i]));
   };
-  absl::flat_hash_map<PackedName, Claim> owner;  // a plain name -> the host name holding it
-  owner.reserve(plainCount);
-  bool contested = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (isFixed[i] || dosNames[i].empty()) continue;
-    auto [it, inserted] = owner.try_emplace(PackedName(dosNames[i]), Claim{static_cast<std::uint32_t>(i), false});
-    if (inserted) continue;
-    // Names that differ only in case: the byte-smallest keeps the plain name.
-    it->second.contested = contested = true;
-    std::size_t loser = i;
-    if (hostNames[i] < hostNames[it->second.index]) {
-      loser = it->second.index;
-      it->second.index = static_cast<std::uint32_t>(i);
-    }
-    aliased.push_back(loser);
+  // A DOS name -> the host name holding it: the remembered aliases first, in the memory's
+  // order (of two pairs of one DOS name the first is in force), then the plain names.
+  HolderTable owner(matches.size() + plainCount);
+  const auto claim = [&](std::size_t i) {
+    return owner.Claim(PackedName(dosNames[i]).Hash(), static_cast<std::uint32_t>(i),
+                       [&](std::uint32_t other) { return dosNames[other] == dosNames[i]; });
+  };
+  std::vector<char> yields;
+  if (!remembered.yielding.empty()) yields.resize(count, 0);
+  for (const auto& [k, i] : matches) {
+    dosNames[i] = pairs[k].second;
+    if (!yields.empty()) yields[i] = remembered.yielding.contains(hostNames[i]);
+    if (claim(i) != nullptr) alias(i);
   }
-  // A remembered alias beats a newcomer whose plain name it is.
-  for (std::size_t i : fixed) {
-    const auto it = owner.find(PackedName(dosNames[i]));
-    if (it == owner.end()) continue;
-    aliased.push_back(it->second.index);
-    owner.erase(it);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kind[i] != kPlain) continue;
+    HolderTable::Slot* const slot = claim(i);
+    if (slot == nullptr) continue;
+    const std::uint32_t holder = slot->holder();
+    bool iWins;
+    if (kind[holder] == kFixed) {
+      // A remembered alias beats a newcomer whose plain name it is; one that the upgrade
+      // upper-cased yields to the host name that held that plain name before.
+      iWins = !yields.empty() && yields[holder];
+    } else {
+      // Names that differ only in case: the one that held the name keeps it, else the
+      // byte-smallest.
+      const bool iHeld = wasHolder(i);
+      const bool holderHeld = wasHolder(holder);
+      iWins = iHeld != holderHeld ? iHeld : hostNames[i] < hostNames[holder];
+    }
+    if (iWins) {
+      alias(holder);
+      slot->SetHolder(static_cast<std::uint32_t>(i));
+    } else {
+      alias(i);
+    }
   }
   if (!aliased.empty()) {
     // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
-    absl::flat_hash_set<PackedName> taken;
-    taken.reserve(aliased.size());
-    const auto keepIfTilde = [&taken](const std::string& name) {
-      if (name.find('~') != std::string::npos) taken.insert(PackedName(name));
-    };
+    NameSet taken(2 * aliased.size());
     // Every plain name and remembered alias, in listing order (a loser's plain name is its
     // winner's, a newcomer's that a remembered alias beat is that alias).
-    for (const std::string& name : dosNames) keepIfTilde(name);
+    for (const std::string& name : dosNames) {
+      if (name.find('~') != std::string::npos) taken.Insert(PackedName(name));
+    }
     // The stems are taken in listing order, where the names lie one after another in memory;
     // taken in byte order, every name would be a cache miss.
     std::vector<AliasStem> stems;
@@ -333,47 +523,41 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     const std::vector<std::size_t> places = PlacesInByteOrder(aliased, hostNames);
     // The next N to try for each stem, so that a folder of many similar long names costs one
     // probe per name instead of a search from ~1 each time.
-    absl::flat_hash_map<PackedName, unsigned> nextNumber;
+    tsl::robin_map<PackedName, unsigned, PackedNameHash> nextNumber;
     for (std::size_t place : places) {
       const std::size_t index = aliased[place];
       const AliasStem& stem = stems[place];
       unsigned& n = nextNumber[PackedName(stem.text())];
       if (n == 0) n = 1;
-      std::string alias = AliasCandidate(stem, n);
-      while (!taken.insert(PackedName(alias)).second) alias = AliasCandidate(stem, ++n);
+      std::string candidate = AliasCandidate(stem, n);
+      while (!taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
       ++n;
-      dosNames[index] = std::move(alias);
+      dosNames[index] = std::move(candidate);
     }
   }
 
-  if (fixed.size() != remembered.size()) {
-    absl::flat_hash_set<std::string_view> present;
-    present.reserve(fixed.size());
-    for (std::size_t i : fixed) present.insert(hostNames[i]);
-    for (const auto& [host, dos] : remembered) {
-      if (!present.contains(host)) result.forgotten.push_back(host);
-    }
+  std::vector<std::uint64_t> holders;
+  holders.reserve(plainCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kind[i] == kPlain) holders.push_back(NameFingerprint(hostNames[i]));
   }
-  result.changed = !result.forgotten.empty() || !aliased.empty() || contested;
+  const bool holdersChanged =
+      holders.size() != remembered.holders.size() || HoldersDigest(holders) != remembered.holdersDigest;
+  result.changed = !result.forgotten.empty() || !aliased.empty() || holdersChanged || remembered.rewrite;
   if (result.changed) {
     // In listing order, so that the memory file is written reading the names one after
     // another.
-    std::vector<char> keep(count, 0);
-    for (std::size_t i : fixed) keep[i] = 1;
-    for (std::size_t i : aliased) keep[i] = 1;
-    for (const auto& [name, claim] : owner) {
-      if (claim.contested) keep[claim.index] = 1;
-    }
-    result.remember.reserve(fixed.size() + aliased.size());
+    result.remember.reserve(matches.size() + aliased.size());
     for (std::size_t i = 0; i < count; ++i) {
-      if (keep[i]) result.remember.push_back(i);
+      if (kind[i] == kFixed || kind[i] == kAliased) result.remember.push_back(i);
     }
+    result.holders = std::move(holders);
   }
   return result;
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
-  return AssignShortNames(hostNames, RememberedAliases()).dosNames;
+  return AssignShortNames(hostNames, Remembered()).dosNames;
 }
 
 }  // namespace platform::dosnames

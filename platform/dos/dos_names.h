@@ -5,18 +5,21 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
+#include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 namespace platform::dosnames {
 
-// Upper case as DOS takes names: a-z, and the CP437 letters whose capital CP437 also holds
-// (e acute 82h -> 90h, u umlaut 81h -> 9Ah, ...); every other byte stays.
+// Upper case as DOS takes names under code page 437: a-z, the letters whose capital CP437
+// holds (e acute 82h -> 90h, ...), and the accented vowels and y diaeresis that have none
+// there to their unaccented ASCII capital (a grave 85h -> A); every other byte stays.
 char Upper(char c);
 std::string Upper(std::string_view text);
 
@@ -51,33 +54,55 @@ class Pattern {
 };
 bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
-// The 8.3 name a host name is without loss: its characters upper-cased into CP437, trailing
-// periods dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
+// The 8.3 name a host name is: its characters upper-cased into CP437, trailing periods
+// dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
 // blank or a second period stands in the way.
 std::optional<std::string> PlainName(std::string_view hostName);
 
-// Aliases a folder already gave: host name -> DOS name. A flat table: a folder of many long
-// names looks up every name of its listing here.
-using RememberedAliases = absl::flat_hash_map<std::string_view, std::string_view>;
+// A 64-bit fingerprint of a host name. The host names that hold their plain names are kept as
+// their fingerprints (in no order), with an order-free digest of them that tells whether a
+// listing holds the same set.
+std::uint64_t NameFingerprint(std::string_view hostName);
+std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints);
+
+// A table of names by name, hashed by NameFingerprint, which keeps each name's hash beside it
+// so that a probe compares names only where the hashes agree.
+struct NameHash {
+  std::size_t operator()(std::string_view name) const { return NameFingerprint(name); }
+};
+using NameTable = tsl::robin_map<std::string_view, std::string_view, NameHash, std::equal_to<std::string_view>,
+                                 std::allocator<std::pair<std::string_view, std::string_view>>, true>;
+// What a folder remembers of its last listing.
+struct Remembered {
+  // (host name, alias), in the order the folder listed them.
+  std::vector<std::pair<std::string_view, std::string_view>> aliases;
+  // Host names whose aliases the upgrade of an older memory upper-cased anew: such an alias
+  // yields to a host name whose plain name it now is, since that one held the name before.
+  tsl::robin_set<std::string_view> yielding;
+  std::vector<std::uint64_t> holders;
+  std::uint64_t holdersDigest = 0;
+  bool rewrite = false;  // an older memory's: to be written again whatever the listing
+};
 
 struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
-  // What a folder must remember so that no alias moves later, as indices of the host names
-  // (and their DOS names) in listing order: every BASE~N alias, and every name two host names
-  // claimed. Filled only when changed.
+  // What a folder must remember so that no name moves later, filled only when changed: the
+  // aliases as indices of the host names (and their DOS names) in listing order, every BASE~N
+  // and every alias a remembered one kept, and the holders of the plain names.
   std::vector<std::size_t> remember;
-  bool changed = false;  // remember differs from what was remembered
+  std::vector<std::uint64_t> holders;
+  bool changed = false;  // what to remember differs from what was remembered
   // Remembered host names the folder no longer holds (so they are left out of remember).
   std::vector<std::string_view> forgotten;
 };
 
 // The DOS names of a folder's host names. A remembered alias of a host name that is still
-// there stays; a host name that is an 8.3 name without loss takes that form when no
-// remembered alias holds it (the byte-smallest of names differing only in case wins); every
-// other gets BASE~N.EXT with the lowest N free for its base and extension, in byte order of
-// the host names. With nothing remembered this is the whole folder's first assignment.
-// Linear apart from one sort of the names that get a ~N.
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const RememberedAliases& remembered);
+// there stays; a host name whose plain name (PlainName) no remembered alias holds takes it,
+// and of several wanting one plain name the remembered holder keeps it (when none is, the
+// byte-smallest: the upper-case one); every other gets BASE~N.EXT with the lowest N free for
+// its base and extension, in byte order of the host names. With nothing remembered this is
+// the whole folder's first assignment. Linear apart from one sort of the names that get a ~N.
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered);
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
 
 }  // namespace platform::dosnames

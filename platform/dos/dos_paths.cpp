@@ -1,6 +1,6 @@
 // Drives, folders and the resolution of DOS paths onto host paths. Every part of a path is
-// looked up first under its own upper-case name (a host name that is its own DOS name), and
-// only when that misses by listing the folder with its aliases.
+// looked up first in the folder's memory (an alias, or a host name that is its own DOS name
+// and held it), and only when that misses by listing the folder with its aliases.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,10 +130,11 @@ std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std
   if (const std::optional<std::string_view> host = remembered->HostOf(dosName)) {
     if (const std::optional<EntryKind> kind = kindOf(*host)) return std::make_pair(std::string(*host), *kind);
   }
-  // A host name that is the DOS name itself is that DOS name, unless the folder gave it
-  // another alias: no other name can take the plain name from it.
+  // A host name that is the DOS name itself is that DOS name when it held it at the last
+  // listing, or when nothing is remembered (no other name could take it from it then); a
+  // newcomer of that name is the listing's to place.
   std::string direct = dosnames::HostNameOf(dosName);
-  if (!remembered->DosNameOf(direct)) {
+  if (!remembered->DosNameOf(direct) && remembered->MayHoldPlainName(direct)) {
     if (const std::optional<EntryKind> kind = kindOf(direct)) return std::make_pair(std::move(direct), *kind);
   }
   const FolderListing listing = ReadFolder(hostFolder);
@@ -147,7 +148,10 @@ std::string Dos::State::DosNameOf(const std::string& hostFolder, const std::stri
   const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
   if (const std::optional<std::string_view> dosName = remembered->DosNameOf(hostName)) return std::string(*dosName);
   const std::optional<std::string> plain = dosnames::PlainName(hostName);
-  if (plain && dosnames::HostNameOf(*plain) == hostName) return *plain;
+  const bool read = remembered->kind() == RememberedFolder::Kind::Read;
+  if (plain && remembered->MayHoldPlainName(hostName) && (read || dosnames::HostNameOf(*plain) == hostName)) {
+    return *plain;
+  }
   const FolderListing listing = ReadFolder(hostFolder);
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
     if (listing.hostNames[i] == hostName) return listing.dosNames[i];

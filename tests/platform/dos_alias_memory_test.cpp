@@ -1,12 +1,13 @@
 // The alias memory as the DOS layer uses it: aliases that stay with their host files while
 // other programs add and remove files, names that resolve through the same memory, one
-// memory for every spelling of a folder and every process, pruned of what is gone, and a
+// memory for every spelling of a folder and every process, bounded by age and count, and a
 // state folder that cannot be written costing nothing but the memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,20 @@ TEST(AliasMemory, AStaleNameOfADeletedFileIsNotFoundRatherThanItsNamesake) {
   EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"README.TXT", "README.TXT"}, {"README~1.TXT", "readme.txt"}}));
 }
 
+// A process that lists nothing first (lumavex running a batch file) resolves a plain name to
+// the file that held it, not to a newcomer that is the name itself.
+TEST(AliasMemory, APlainNameNamesItsFirstHolderInEveryProcess) {
+  TempDrives drives;
+  drives.Write('C', "readme.txt", "USER'S");
+  Aliases(Dos(drives.settings()));
+  drives.Write('C', "README.TXT", "NEWCOMER");
+  Dos other(drives.settings());
+  EXPECT_EQ(FirstLine(other, "README.TXT"), "USER'S");
+  EXPECT_EQ(FirstLine(other, "README~1.TXT"), "NEWCOMER");
+  Dos third(drives.settings());
+  EXPECT_EQ(FirstLine(third, "C:\\README.TXT"), "USER'S");
+}
+
 TEST(AliasMemory, EverySpellingOfAFolderSharesOneMemory) {
   TempDrives drives({'C', 'D'});
   drives.MakeFolder('C', "Project Files");
@@ -149,43 +164,48 @@ TEST(AliasMemory, TwoProcessesSeeTheSameAliasesAtEveryMoment) {
   EXPECT_EQ(aliasOf["shared name.txt"], "SHARED~1.TXT");
 }
 
-TEST(AliasMemory, WhatIsGoneIsForgotten) {
+// A folder missing for a moment (an unmounted drive, a folder renamed and renamed back)
+// keeps its memory through every other folder's writes; memories not read for a long time go,
+// and beyond the most the state folder keeps, the least recently read; so does what a writer
+// killed while writing left.
+TEST(AliasMemory, MemoriesGoByAgeAndCountNeverByAbsence) {
   TempDrives drives;
   drives.MakeFolder('C', "old");
   drives.Write('C', "old/a long name.txt", "x");
-  drives.Write('C', "one long name.txt", "x");
   const std::string state = drives.stateFolder();
-  {
-    Dos dos(drives.settings());
-    Aliases(dos, "C:\\OLD");
-    Aliases(dos);
-    EXPECT_EQ(MemoryFiles(state), 2u);
-    // A folder where nothing needed a choice has no memory file.
-    drives.MakeFolder('C', "plain");
-    drives.Write('C', "plain/readme.txt", "x");
-    Aliases(dos, "C:\\PLAIN");
-    EXPECT_EQ(MemoryFiles(state), 2u);
-    // Its last remembered file gone, the folder's memory goes.
-    fs::remove(drives.Path('C', "old/a long name.txt"));
-    Aliases(dos, "C:\\OLD");
-    EXPECT_EQ(MemoryFiles(state), 1u);
-  }
-  drives.Write('C', "old/another long name.txt", "x");
-  {
-    Dos dos(drives.settings());
-    Aliases(dos, "C:\\OLD");
-    EXPECT_EQ(MemoryFiles(state), 2u);
-  }
-  // A folder that is gone loses its memory the next time a memory is written, and so does
-  // what a writer killed while writing left.
-  fs::remove_all(drives.Path('C', "old"));
+  Aliases(Dos(drives.settings()), "C:\\OLD");
+  const std::size_t before = MemoryFiles(state);
+  fs::rename(drives.Path('C', "old"), drives.outside() + "/old");
+  drives.Write('C', "one long name.txt", "x");
   const std::string halfWritten = state + "/aliases/.new-999999";
-  TempDrives::WriteHostFile(halfWritten, "LUMAVEX-ALIASES 1");
-  drives.Write('C', "two long name.txt", "x");
-  Dos dos(drives.settings());
-  Aliases(dos);
-  EXPECT_EQ(MemoryFiles(state), 1u);
+  TempDrives::WriteHostFile(halfWritten, "LUMAVEX-ALIASES 2");
+  Aliases(Dos(drives.settings()));
   EXPECT_FALSE(fs::exists(halfWritten));
+  EXPECT_EQ(MemoryFiles(state), before);
+  TempDrives::WriteHostFile(drives.outside() + "/old/a long name b.txt", "b");  // would take ~1 by itself
+  fs::rename(drives.outside() + "/old", drives.Path('C', "old"));
+  EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\OLD"),
+            (std::map<std::string, std::string>{{"ALONGN~1.TXT", "a long name.txt"}, {"ALONGN~2.TXT", "a long name b.txt"}}));
+
+  // Every memory but the one of C:\ left unread for well over a year, and many more of
+  // folders read a few days ago than the state folder keeps.
+  for (const auto& entry : fs::directory_iterator(state + "/aliases")) {
+    if (entry.path().filename().string().front() == '.') continue;
+    if (TempDrives::ReadHostFile(entry.path().string()).find("one long name.txt") != std::string::npos) continue;
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 500));
+  }
+  const std::size_t kept = 10'000;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const fs::path other = state + "/aliases/" + std::to_string(i) + "-437";
+    TempDrives::WriteHostFile(other.string(), "");
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(72) - std::chrono::minutes(i));
+  }
+  drives.Write('C', "two long name.txt", "x");
+  Aliases(Dos(drives.settings()));
+  EXPECT_EQ(MemoryFiles(state), kept);
+  EXPECT_TRUE(fs::exists(state + "/aliases/0-437"));  // the most recently read stay
+  EXPECT_FALSE(fs::exists(state + "/aliases/" + std::to_string(kept - 1) + "-437"));
+  EXPECT_EQ(Aliases(Dos(drives.settings())).at("ONELON~1.TXT"), "one long name.txt");
 }
 
 TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
@@ -242,27 +262,6 @@ TEST(AliasMemory, AMemoryThatCannotBeWrittenWholeLeavesTheOneBefore) {
   EXPECT_NE(TempDrives::ReadHostFile(memory.string()), before);
 }
 
-// A memory file this layer did not write (damaged, or of another folder) is never written
-// over: the folder's aliases come from its names alone.
-TEST(AliasMemory, AMemoryItCannotReadIsLeftAlone) {
-  TempDrives drives;
-  drives.Write('C', "report number one.txt", "ONE");
-  Aliases(Dos(drives.settings()));
-  ASSERT_EQ(MemoryFiles(drives.stateFolder()), 1u);
-  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
-    if (entry.path().filename().string().front() != '.') TempDrives::WriteHostFile(entry.path().string(), "damaged");
-  }
-  drives.Write('C', "report number a.txt", "A");
-  Dos dos(drives.settings());
-  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number a.txt"},
-                                                              {"REPORT~2.TXT", "report number one.txt"}}));
-  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
-    if (entry.path().filename().string().front() != '.') {
-      EXPECT_EQ(TempDrives::ReadHostFile(entry.path().string()), "damaged");
-    }
-  }
-}
-
 // A memory cut short after its first pairs, or holding a DOS name that is no 8.3 name, is as
 // unreadable as any other: a name is opened as the listing shows it, not as the damaged
 // memory said.
@@ -304,7 +303,6 @@ TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
   EXPECT_TRUE(drives.Exists('C', "\xC3\x9C" "BER.TXT"));
   EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"CAF\x90.TXT", "caf\xC3\xA9.txt"},
                                                               {"\x9A" "BER.TXT", "\xC3\x9C" "BER.TXT"}}));
-  EXPECT_EQ(MemoryFiles(drives.stateFolder()), 0u);
 }
 
 }  // namespace

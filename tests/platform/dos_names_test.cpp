@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cp437.h"
 #include "platform/dos/dos_names.h"
 
 namespace {
@@ -18,6 +19,16 @@ using platform::dosnames::CanonicalName;
 using platform::dosnames::IsShortName;
 using platform::dosnames::MatchesPattern;
 using platform::dosnames::Typed;
+
+// The one character a UTF-8 text of one character holds.
+char32_t DecodeOne(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead >= 0xE0 ? 3 : 2;
+  char32_t ch = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) ch = (ch << 6) | (static_cast<unsigned char>(text[i]) & 0x3Fu);
+  return ch;
+}
 
 std::map<std::string, std::string> Aliases(const std::vector<std::string>& hostNames) {
   const std::vector<std::string> dosNames = AssignShortNames(hostNames);
@@ -99,7 +110,7 @@ TEST(DosNames, HostNamesGetVfatStyleAliases) {
       // Characters CP437 holds go in upper-cased through it; only the others become `_`.
       {{"caf\xC3\xA9.txt", "\xC3\xBC" "ber.txt", "stra\xC3\x9F" "e.txt", "\xCE\xA9.txt", "na\xC3\xAF" "ve\xE2\x82\xAC.txt"},
        {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"\xC3\xBC" "ber.txt", "\x9A" "BER.TXT"}, {"stra\xC3\x9F" "e.txt", "STRA\xE1" "E.TXT"},
-        {"\xCE\xA9.txt", "\xEA.TXT"}, {"na\xC3\xAF" "ve\xE2\x82\xAC.txt", "NA\x8BVE_~1.TXT"}}},
+        {"\xCE\xA9.txt", "\xEA.TXT"}, {"na\xC3\xAF" "ve\xE2\x82\xAC.txt", "NAIVE_~1.TXT"}}},
       // Trailing periods are dropped; a name left the same as another one is a newcomer to it.
       {{"trail.", "...", "foo", "foo."}, {{"trail.", "TRAIL"}, {"...", "_~1"}, {"foo", "FOO"}, {"foo.", "FOO~1"}}},
       // A look-alike of a CP437 glyph is not that glyph (Greek beta is not the sharp s).
@@ -114,26 +125,60 @@ TEST(DosNames, HostNamesGetVfatStyleAliases) {
   for (const Case& c : cases) EXPECT_EQ(Aliases(c.hostNames), c.expected) << c.hostNames.front();
 }
 
+// Code page 437's upper case: a letter's capital where the code page has one, else the
+// unaccented ASCII capital, else the letter itself; host names and typed names alike.
+TEST(DosNames, LettersTakeTheUpperCaseOfTheCodePage) {
+  struct Case {
+    const char* letter;  // UTF-8
+    const char* upper;   // CP437
+  };
+  const std::vector<Case> cases = {
+      {"\u00E0", "A"}, {"\u00E2", "A"}, {"\u00E1", "A"}, {"\u00EA", "E"}, {"\u00E8", "E"}, {"\u00EB", "E"},
+      {"\u00EF", "I"}, {"\u00EE", "I"}, {"\u00EC", "I"}, {"\u00ED", "I"}, {"\u00F4", "O"}, {"\u00F2", "O"},
+      {"\u00F3", "O"}, {"\u00FB", "U"}, {"\u00F9", "U"}, {"\u00FA", "U"}, {"\u00FF", "Y"},
+      {"\u00E9", "\x90"}, {"\u00FC", "\x9A"}, {"\u00E4", "\x8E"}, {"\u00E5", "\x8F"}, {"\u00E6", "\x92"},
+      {"\u00E7", "\x80"}, {"\u00F6", "\x99"}, {"\u00F1", "\xA5"}, {"\u03C3", "\xE4"}, {"\u03C6", "\xE8"},
+      {"\u03B1", "\xE0"}, {"\u00B5", "\xE6"}, {"\u00DF", "\xE1"}, {"\u03C0", "\xE3"}, {"\u03B4", "\xEB"},
+      {"\u00C9", "\x90"}, {"\u00A3", "\x9C"},
+  };
+  for (const Case& c : cases) {
+    const std::string host = std::string(c.letter) + ".txt";
+    EXPECT_EQ(Aliases({host}).at(host), std::string(c.upper) + ".TXT") << c.letter;
+    const auto cp437 = platform::UnicodeToCp437(DecodeOne(c.letter));
+    ASSERT_TRUE(cp437.has_value()) << c.letter;
+    EXPECT_EQ(CanonicalName(std::string(1, static_cast<char>(*cp437)) + ".txt").name, std::string(c.upper) + ".TXT")
+        << c.letter;
+  }
+  // A plain name made by the table still gives way to a host name that is that name already.
+  EXPECT_EQ(Aliases({"\u00E0.txt", "A.TXT"}),
+            (std::map<std::string, std::string>{{"\u00E0.txt", "A~1.TXT"}, {"A.TXT", "A.TXT"}}));
+}
+
 // A folder's aliases through changes of its content, what each listing must remember carried
 // to the next one, as the alias memory carries it.
 class FolderHistory {
  public:
   std::map<std::string, std::string> List(const std::vector<std::string>& hostNames) {
-    platform::dosnames::RememberedAliases remembered;
-    for (const auto& [host, dos] : memory_) remembered.emplace(host, dos);
+    platform::dosnames::Remembered remembered;
+    for (const auto& [host, dos] : memory_) remembered.aliases.emplace_back(host, dos);
+    remembered.holders = holders_;
+    remembered.holdersDigest = platform::dosnames::HoldersDigest(holders_);
     platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
     if (names.changed) {
       memory_.clear();
       for (const std::size_t i : names.remember) memory_.emplace_back(hostNames[i], names.dosNames[i]);
+      holders_ = names.holders;
     }
     std::map<std::string, std::string> byHost;
     for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = names.dosNames[i];
     return byHost;
   }
   std::size_t remembered() const { return memory_.size(); }
+  std::size_t holders() const { return holders_.size(); }
 
  private:
   std::vector<std::pair<std::string, std::string>> memory_;
+  std::vector<std::uint64_t> holders_;
 };
 
 TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
@@ -166,6 +211,19 @@ TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
       {{{"rEADME.TXT", "readme.txt"}, {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}}},
        {{"rEADME.TXT", "readme.txt", "README.TXT"},
         {{"rEADME.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}, {"README.TXT", "README~2.TXT"}}}},
+      // The first holder of a plain name keeps it against a newcomer that is the name itself,
+      // now and at every later listing; when it goes, the next newcomer takes the name.
+      {{{"readme.txt"}, {{"readme.txt", "README.TXT"}}},
+       {{"readme.txt", "README.TXT"}, {{"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}}},
+       {{"readme.txt", "README.TXT"}, {{"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}}},
+       {{"README.TXT"}, {{"README.TXT", "README~1.TXT"}}},
+       {{"README.TXT", "Readme.txt"}, {{"README.TXT", "README~1.TXT"}, {"Readme.txt", "README.TXT"}}}},
+      {{{"caf\xC3\xA9.txt", "other.txt"}, {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"other.txt", "OTHER.TXT"}}},
+       {{"caf\xC3\xA9.txt", "other.txt", "CAF\xC3\x89.TXT"},
+        {{"caf\xC3\xA9.txt", "CAF\x90.TXT"}, {"other.txt", "OTHER.TXT"}, {"CAF\xC3\x89.TXT", "CAF\x90~1.TXT"}}}},
+      // Code page 437's upper case makes a plain name of a grave a; its holder keeps it.
+      {{{"\xC3\xA0.txt"}, {{"\xC3\xA0.txt", "A.TXT"}}},
+       {{"\xC3\xA0.txt", "A.TXT"}, {{"\xC3\xA0.txt", "A.TXT"}, {"A.TXT", "A~1.TXT"}}}},
   };
   for (const std::vector<Step>& history : histories) {
     FolderHistory folder;
@@ -176,15 +234,18 @@ TEST(DosNames, AnAliasStaysWithItsHostNameWhileOthersComeAndGo) {
   }
 }
 
-TEST(DosNames, OnlyNamesThatNeededAChoiceAreRemembered) {
+// Aliases are remembered as names, the holders of plain names as fingerprints alone.
+TEST(DosNames, AliasesAndHoldersAreRemembered) {
   FolderHistory folder;
   folder.List({"a.txt", "B.TXT", "caf\xC3\xA9.txt", "trail."});
   EXPECT_EQ(folder.remembered(), 0u);
+  EXPECT_EQ(folder.holders(), 4u);
   folder.List({"a.txt", "long name.txt", "A.TXT"});
-  EXPECT_EQ(folder.remembered(), 3u);  // the ~1, and both claims of A.TXT
-  // Everything that needed a choice is gone: nothing is left to remember.
+  EXPECT_EQ(folder.remembered(), 2u);  // the ~1 of the long name and of the newcomer A.TXT
+  EXPECT_EQ(folder.holders(), 1u);
   folder.List({"b.txt"});
   EXPECT_EQ(folder.remembered(), 0u);
+  EXPECT_EQ(folder.holders(), 1u);
 }
 
 TEST(DosNames, ManySimilarNamesStayUniqueAndShort) {

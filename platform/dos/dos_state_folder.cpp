@@ -1,0 +1,153 @@
+// The state folder (see dos_state_folder.h).
+#include "platform/dos/dos_state_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAliases = "aliases";
+constexpr const char* kLockName = ".lock";
+
+// A folder only its owner, the effective user, may change.
+bool Trusted(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Each missing folder of a path, made private to the user; the path may pass through links.
+void MakeFolders(const std::string& path) {
+  for (std::size_t cut = path.find('/', 1);; cut = path.find('/', cut + 1)) {
+    ::mkdir(path.substr(0, cut).c_str(), 0700);
+    if (cut == std::string::npos) break;
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// Opens a regular file of the folder without following a link or waiting on a FIFO.
+int OpenRegular(int folder, const char* name, int flags, mode_t mode = 0) {
+  const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ELOOP;  // as a link is refused: not a file to use
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+StateFolder::StateFolder(std::string path) : path_(std::move(path)) {
+  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+}
+
+StateFolder::~StateFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int StateFolder::Folder(bool create) {
+  if (fd_ >= 0 || untrusted_ || path_.empty()) return fd_;
+  if (create) MakeFolders(path_);
+  const int state = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (state < 0) return -1;
+  if (!Trusted(state)) {
+    untrusted_ = true;
+    ::close(state);
+    return -1;
+  }
+  if (create) ::mkdirat(state, kAliases, 0700);
+  const int aliases = ::openat(state, kAliases, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int error = errno;
+  ::close(state);
+  if (aliases < 0) {
+    if (error != ENOENT) untrusted_ = true;  // a link or a file in its place
+    return -1;
+  }
+  if (!Trusted(aliases)) {
+    untrusted_ = true;
+    ::close(aliases);
+    return -1;
+  }
+  fd_ = aliases;
+  return fd_;
+}
+
+StateFolder::Found StateFolder::Open(std::string_view name, std::size_t sizeLimit, Opened& opened) {
+  const int folder = Folder(false);
+  if (folder < 0) return Found::Missing;
+  opened.fd = ::openat(folder, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (opened.fd < 0) return errno == ENOENT ? Found::Missing : Found::Unfit;
+  if (::fstat(opened.fd, &opened.st) != 0 || !S_ISREG(opened.st.st_mode) ||
+      static_cast<std::size_t>(opened.st.st_size) > sizeLimit) {
+    ::close(opened.fd);
+    opened.fd = -1;
+    return Found::Unfit;
+  }
+  return Found::Opened;
+}
+
+bool StateFolder::Write(std::string_view name, std::string_view bytes) {
+  const int folder = Folder(true);
+  if (folder < 0) return false;
+  // Hidden, and made here or not at all: whatever bears the name already (a killed writer's
+  // file, a link) is removed, never written through.
+  const std::string temporary = ".new-" + std::to_string(::getpid());
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(folder, temporary.c_str(), flags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlinkat(folder, temporary.c_str(), 0) == 0) {
+    fd = ::openat(folder, temporary.c_str(), flags, 0600);
+  }
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  if (::close(fd) != 0 || !written || ::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) != 0) {
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+void StateFolder::Remove(std::string_view name) {
+  const int folder = Folder(false);
+  if (folder >= 0) ::unlinkat(folder, std::string(name).c_str(), 0);
+}
+
+StateFolder::Lock::Lock(StateFolder& folder) {
+  const int dir = folder.Folder(true);
+  if (dir < 0) return;
+  fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT, 0600);
+  // A link or anything else in the lock's place is taken away, never followed.
+  if (fd_ < 0 && errno == ELOOP && ::unlinkat(dir, kLockName, 0) == 0) {
+    fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT | O_EXCL, 0600);
+  }
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+StateFolder::Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+}
+
+}  // namespace platform
