@@ -22,7 +22,11 @@ namespace platform {
 namespace {
 
 // ".TEXT.BAT.lumavex-PID-N": hidden, as DOS sees it, and known by its writer.
-std::string TemporaryPrefix(std::string_view name) { return "." + std::string(name) + ".lumavex-"; }
+std::string TemporaryPrefix(std::string_view name) {
+  std::string prefix(".");
+  prefix.append(name).append(".lumavex-");
+  return prefix;
+}
 
 // The pid in a temporary's name after its prefix, or 0 when the name is not one of ours.
 pid_t WriterOf(std::string_view rest) {

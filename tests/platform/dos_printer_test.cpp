@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using testing_support::ErrorOf;
 using testing_support::TempDrives;
 
@@ -95,12 +97,12 @@ TEST(PrinterCommand, AtATimeoutEverythingItStartedIsEndedAndACommandThatEndsInTi
     bool ended;           // whether that process is ended
   };
   const std::vector<Case> cases = {
-      {"the command ends at once, what it left never reads", "|" + escaping("left"), 1 << 20, 24, 0, "left", true},
-      {"the command never reads, a daemon it started left", "|(" + escaping("daemon") + " &); exec sleep 1000",
+      {"the command ends at once, what it left never reads", "|"s + escaping("left"), 1 << 20, 24, 0, "left", true},
+      {"the command never reads, a daemon it started left", "|("s + escaping("daemon") + " &); exec sleep 1000",
        1 << 20, 24, 0, "daemon", true},
-      {"the command does not end after the job", "|cat > /dev/null; " + escaping("late") + "; exec sleep 1000", 10, 0,
+      {"the command does not end after the job", "|cat > /dev/null; "s + escaping("late") + "; exec sleep 1000", 10, 0,
        24, "late", true},
-      {"the command ends in time", "|cat > /dev/null; " + escaping("after"), 10, 0, 0, "after", false},
+      {"the command ends in time", "|cat > /dev/null; "s + escaping("after"), 10, 0, 0, "after", false},
   };
   const std::string problems = InChild([&] {
     std::string found;
