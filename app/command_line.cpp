@@ -45,8 +45,9 @@ constexpr std::string_view kSettings =
     "  LUMAVEX_SOUND         0: silent tones\n"
     "  LUMAVEX_STATE         the state folder, which keeps the short names\n"
     "                        (default ${XDG_STATE_HOME:-$HOME/.local/state}/lumavex)\n"
-    "  LUMAVEX_CODEPAGE      the DOS code page of the screen and the keys: 437 (default),\n"
-    "                        737, 775, 850, 852, 855, 857, 858, 860, 861, 863, 865, 866, 869\n";
+    "  LUMAVEX_CODEPAGE      the DOS code page of the screen, the keys and the names of\n"
+    "                        files: 437 (default), 737, 775, 850, 852, 855, 857, 858,\n"
+    "                        860, 861, 863, 865, 866, 869\n";
 
 void PrintUsage(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();

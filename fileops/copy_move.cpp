@@ -52,7 +52,7 @@ std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileN
       "File " + targetName + " already exists. Overwrite?", platform::msgbox::kYesNo, kTitle);
   if (overwriteAnswer != platform::msgbox::kYes) return std::nullopt;
 
-  if (platform::Dos::UCase(destination) == dos.CurrentDirectory() || sameFile) {
+  if (dos.UCase(destination) == dos.CurrentDirectory() || sameFile) {
     pc.forms.MsgBox("File " + targetName + " cannot be " + verb + " onto itself.", platform::msgbox::kOkOnly, kTitle);
     return std::nullopt;
   }

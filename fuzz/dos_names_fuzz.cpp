@@ -4,6 +4,7 @@
 // leads back to its own host file. Then the same over a remembered folder: listed once, changed
 // (some names gone, others new), and listed again by another process, every name still there
 // keeps its DOS name, and a third process reaches each file by its name without listing.
+// Each input is taken under one code page, chosen by its length.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,18 +57,19 @@ Listing ListFolder(const platform::Dos& dos) {
   return listing;
 }
 
-void CheckNames(const Listing& listing) {
+void CheckNames(const Listing& listing, platform::CodePage page) {
   std::set<std::string> dosNames;
   for (const auto& [host, dos] : listing) {
     Check(dosnames::IsShortName(dos) && dosNames.insert(dos).second);
-    const dosnames::TypedName typed = dosnames::CanonicalName(dos);
+    const dosnames::TypedName typed = dosnames::CanonicalName(dos, page);
     Check(typed.kind == dosnames::Typed::Name && typed.name == dos);
   }
 }
 
 // The input after its first NUL: a byte whose bits keep the first listing's names (by place),
 // then the names that come.
-void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint8_t* data, std::size_t size) {
+void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint8_t* data, std::size_t size,
+                          platform::CodePage page) {
   static fuzz_support::TempFolder root;
   const std::filesystem::path drive = std::filesystem::path(root.path()) / "c";
   const std::filesystem::path folder = drive / "R";
@@ -76,9 +79,10 @@ void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint
   platform::DosSettings settings;
   settings.driveFolders['C' - 'A'] = drive.string();
   settings.stateFolder = root.path() + "/state";
+  settings.codePage = page;
   for (const std::string& name : first) std::ofstream(folder / name) << name;
   const Listing before = ListFolder(platform::Dos(settings));
-  CheckNames(before);
+  CheckNames(before, page);
   const std::uint8_t keep = size > 0 ? data[0] : 0xFF;
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -92,7 +96,7 @@ void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint
     std::ofstream(folder / name) << name;
   }
   const Listing after = ListFolder(platform::Dos(settings));
-  CheckNames(after);
+  CheckNames(after, page);
   for (const std::string& name : kept) Check(after.at(name) == before.at(name));
   platform::Dos third(settings);
   for (const auto& [host, dos] : after) Check(third.HostPath("C:\\R\\" + dos) == (folder / host).string());
@@ -101,27 +105,32 @@ void FuzzRememberedFolder(const std::vector<std::string>& first, const std::uint
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz_support::OneDrive drive;
+  const std::span<const int> known = platform::CodePage::Known();
+  const std::size_t pageIndex = size % known.size();
+  const platform::CodePage page = *platform::CodePage::OfNumber(known[pageIndex]);
+  static std::vector<std::unique_ptr<fuzz_support::OneDrive>> drives(known.size());
+  if (!drives[pageIndex]) drives[pageIndex] = std::make_unique<fuzz_support::OneDrive>(page);
+  fuzz_support::OneDrive& drive = *drives[pageIndex];
   const std::uint8_t* const end = data + size;
   const std::uint8_t* const nul = std::find(data, end, std::uint8_t{0});
   const std::vector<std::string> hostNames = HostNames(data, static_cast<std::size_t>(nul - data));
-  if (nul != end) FuzzRememberedFolder(hostNames, nul + 1, static_cast<std::size_t>(end - nul - 1));
-  const std::vector<std::string> dosNames = dosnames::AssignShortNames(hostNames);
+  if (nul != end) FuzzRememberedFolder(hostNames, nul + 1, static_cast<std::size_t>(end - nul - 1), page);
+  const std::vector<std::string> dosNames = dosnames::AssignShortNames(hostNames, page);
   Check(dosNames.size() == hostNames.size());
   Check(std::set<std::string>(dosNames.begin(), dosNames.end()).size() == dosNames.size());
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
     Check(dosnames::IsShortName(dosNames[i]));
-    const dosnames::TypedName typed = dosnames::CanonicalName(dosNames[i]);
+    const dosnames::TypedName typed = dosnames::CanonicalName(dosNames[i], page);
     Check(typed.kind == dosnames::Typed::Name && typed.name == dosNames[i]);
     // A name that is an 8.3 name without loss keeps it, unless another name is that too.
-    const std::optional<std::string> plain = dosnames::PlainName(hostNames[i]);
+    const std::optional<std::string> plain = dosnames::PlainName(hostNames[i], page);
     const bool twin = std::count_if(hostNames.begin(), hostNames.end(), [&](const std::string& other) {
-                        return dosnames::PlainName(other) == plain;
+                        return dosnames::PlainName(other, page) == plain;
                       }) > 1;
     if (plain && !twin) Check(dosNames[i] == *plain);
   }
   std::vector<std::string> reversed(hostNames.rbegin(), hostNames.rend());
-  const std::vector<std::string> reversedNames = dosnames::AssignShortNames(reversed);
+  const std::vector<std::string> reversedNames = dosnames::AssignShortNames(reversed, page);
   for (std::size_t i = 0; i < dosNames.size(); ++i) Check(reversedNames[dosNames.size() - 1 - i] == dosNames[i]);
 
   // The same names in a real folder, reached by their DOS names.

@@ -37,8 +37,9 @@ class TempFolder {
 
 // Drive C on a fresh folder, its root current, LPT1 a file in it; no alias memory.
 struct OneDrive {
-  OneDrive() {
+  explicit OneDrive(platform::CodePage page = platform::CodePage()) {
     platform::DosSettings settings;
+    settings.codePage = page;
     settings.driveFolders['C' - 'A'] = folder.path();
     settings.lpt1 = folder.path() + "/lpt1.prn";
     dos = std::make_unique<platform::Dos>(settings);

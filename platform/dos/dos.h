@@ -106,7 +106,8 @@ class Dos {
   void Kill(std::string_view pattern);
   // Renames on one drive (74 across letters); never replaces an existing file (58).
   void Rename(std::string_view oldName, std::string_view newName);
-  static std::string UCase(std::string_view text);
+  // Upper case by the code page, as names are upper-cased.
+  std::string UCase(std::string_view text) const;
   // Whether two DOS paths name one existing file, by identity (device and inode of the
   // resolved host paths), whatever their spelling; false when either does not exist.
   bool SameFile(std::string_view a, std::string_view b) const;

@@ -33,8 +33,8 @@ constexpr std::string_view kHeaderStart = "LUMAVEX-ALIASES ";
 constexpr std::size_t kStampSize = 32;
 constexpr std::size_t kHeadSize = kHeader.size() + kStampSize;
 constexpr std::size_t kCountSize = 16;
-// Names are DOS names of this code page; a later one keys its own memories.
-constexpr std::string_view kCodePage = "437";
+// The format before this one held code page 437's names.
+constexpr int kOlderCodePage = 437;
 // Far above the memory of any real folder (a million long names), far below what would
 // exhaust memory.
 constexpr std::size_t kMemoryLimit = std::size_t{256} << 20;
@@ -80,8 +80,11 @@ std::uint64_t Fnv(std::string_view text) {
   return hash;
 }
 
-// The memory file of a folder's identity under the code page.
-std::string MemoryName(const std::string& key) { return Hex(Fnv(key), 16) + "-" + std::string(kCodePage); }
+// The memory file of a folder's identity under a code page: each code page's names are
+// remembered apart, since one host name may have another DOS name under each.
+std::string MemoryName(const std::string& key, CodePage page) {
+  return Hex(Fnv(key), 16) + "-" + std::to_string(page.number());
+}
 
 // What stays with a folder while it lives: its file system's id (which, unlike the device
 // number, survives a remount), its inode, and its birth time where the file system keeps one
@@ -142,7 +145,7 @@ RememberedFolder::RememberedFolder(Kind kind, std::string key, std::string file,
     : kind_(kind), key_(std::move(key)), file_(std::move(file)), hint_(std::move(hint)) {}
 
 std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, std::string file, std::string hint,
-                                                              std::string bytes) {
+                                                              CodePage page, std::string bytes) {
   auto folder = std::make_shared<RememberedFolder>(Kind::Missing, std::move(key), std::move(file), std::move(hint));
   folder->bytes_ = std::move(bytes);
   std::string_view rest = folder->bytes_;
@@ -160,7 +163,7 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   const std::optional<std::string_view> codePage = Field(rest);
   const std::optional<std::string_view> identity = Field(rest);
   const std::optional<std::string_view> pathHint = Field(rest);
-  if (!codePage || !identity || !pathHint || *codePage != kCodePage) return folder;
+  if (!codePage || !identity || !pathHint || *codePage != std::to_string(page.number())) return folder;
   if (*identity != folder->key_) {
     folder->kind_ = Kind::None;  // another folder's whose identity hashed alike
     return folder;
@@ -172,7 +175,7 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   fingerprints.resize(static_cast<std::size_t>(*holders));
   if (!fingerprints.empty()) std::memcpy(fingerprints.data(), rest.data(), fingerprints.size() * 8);
   rest.remove_prefix(fingerprints.size() * 8);
-  if (!folder->Parse(rest)) {
+  if (!folder->Parse(rest, page)) {
     fingerprints.clear();
     return folder;
   }
@@ -193,6 +196,7 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, s
   if (!path || *path != resolvedPath) return folder;  // another folder's: not this one to take up
   // The DOS names are upper-cased in place by today's table, the upgrade's one change of a
   // remembered name; where they are, by their offsets, is kept.
+  const CodePage page = *CodePage::OfNumber(kOlderCodePage);
   std::string& text = folder->bytes_;
   const std::size_t at = static_cast<std::size_t>(rest.data() - text.data());
   std::vector<std::size_t> upperCased;
@@ -202,14 +206,14 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, s
     if (hostEnd == std::string::npos) return folder;
     bool changed = false;
     for (std::size_t k = i; k < dosEnd; ++k) {
-      const char upper = dosnames::Upper(text[k]);
+      const char upper = dosnames::Upper(text[k], page);
       changed = changed || upper != text[k];
       text[k] = upper;
     }
     if (changed) upperCased.push_back(i);
     i = hostEnd + 1;
   }
-  if (!folder->Parse(std::string_view(text).substr(at), upperCased)) return folder;
+  if (!folder->Parse(std::string_view(text).substr(at), page, upperCased)) return folder;
   folder->olderFile_ = std::move(olderFile);
   folder->remembered_.rewrite = true;
   folder->kind_ = Kind::Read;
@@ -219,7 +223,7 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromOlder(std::string key, s
 // The pairs of a memory: false when they are not what this layer writes. Of two pairs of one
 // DOS name the first counts, and a name the upgrade upper-cased (at an offset of
 // `upperCased`) comes after every other, yielding to them and to the holder of its plain name.
-bool RememberedFolder::Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased) {
+bool RememberedFolder::Parse(std::string_view pairs, CodePage page, const std::vector<std::size_t>& upperCased) {
   std::vector<std::pair<std::string_view, std::string_view>>& aliases = remembered_.aliases;
   aliases.reserve(static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\0')) / 2);
   std::vector<std::pair<std::string_view, std::string_view>> upgraded;
@@ -227,7 +231,7 @@ bool RememberedFolder::Parse(std::string_view pairs, const std::vector<std::size
     const std::optional<std::string_view> dosName = Field(rest);
     const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
     if (!hostName || !dosnames::IsShortName(*dosName) ||
-        !std::all_of(dosName->begin(), dosName->end(), [](char c) { return dosnames::Upper(c) == c; }) ||
+        !std::all_of(dosName->begin(), dosName->end(), [page](char c) { return dosnames::Upper(c, page) == c; }) ||
         !IsPlainHostName(*hostName)) {
       aliases.clear();
       return false;
@@ -281,15 +285,16 @@ bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
   return std::find(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName)) != holders.end();
 }
 
-std::string RememberedFolder::Encode(const std::string& key, const std::string& hint,
+std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
                                      const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
-  std::size_t size = kHeadSize + kCodePage.size() + key.size() + hint.size() + 3 + kCountSize + names.holders.size() * 8;
+  const std::string codePage = std::to_string(page.number());
+  std::size_t size = kHeadSize + codePage.size() + key.size() + hint.size() + 3 + kCountSize + names.holders.size() * 8;
   for (const std::size_t i : names.remember) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(kHeader);
   bytes.append(NewStamp());
-  bytes.append(kCodePage).push_back('\0');
+  bytes.append(codePage).push_back('\0');
   bytes.append(key).push_back('\0');
   bytes.append(hint).push_back('\0');
   bytes.append(Hex(names.holders.size(), static_cast<int>(kCountSize)));
@@ -301,7 +306,7 @@ std::string RememberedFolder::Encode(const std::string& key, const std::string& 
   return bytes;
 }
 
-AliasMemory::AliasMemory(std::string stateFolder) : state_(std::move(stateFolder)) {}
+AliasMemory::AliasMemory(std::string stateFolder, CodePage page) : state_(std::move(stateFolder)), page_(page) {}
 
 AliasMemory::~AliasMemory() = default;
 
@@ -309,7 +314,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   static const auto kNothing = std::make_shared<const RememberedFolder>();
   std::optional<std::string> key = IdentityOf(hostFolder);
   if (!key || state_.untrusted()) return kNothing;
-  std::string file = MemoryName(*key);
+  std::string file = MemoryName(*key, page_);
   StateFolder::Opened opened;
   const StateFolder::Found found = state_.Open(file, kMemoryLimit, opened);
   if (state_.untrusted()) return kNothing;
@@ -341,19 +346,21 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size) + 1);
   ::close(fd);
   if (!read) bytes.clear();
-  std::shared_ptr<const RememberedFolder> folder = RememberedFolder::FromBytes(std::move(*key), file, hostFolder, std::move(bytes));
+  std::shared_ptr<const RememberedFolder> folder =
+      RememberedFolder::FromBytes(std::move(*key), file, hostFolder, page_, std::move(bytes));
   if (cache_.size() >= 8) cache_.clear();
   cache_[std::move(file)] = {st.st_dev, st.st_ino, st.st_size, folder};
   return folder;
 }
 
 // A folder without a memory of this format may have one of the format before, named by its
-// resolved path.
+// resolved path: code page 437's, left alone under every other.
 std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::string& hostFolder, std::string key,
                                                                  std::string file) {
   const auto missing = [&] {
     return std::make_shared<const RememberedFolder>(RememberedFolder::Kind::Missing, std::move(key), std::move(file), hostFolder);
   };
+  if (page_.number() != kOlderCodePage) return missing();
   const std::optional<std::string> resolved = Resolved(hostFolder);
   if (!resolved) return missing();
   std::string olderFile = Hex(Fnv(*resolved), 16);
@@ -369,14 +376,14 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::stri
 
 std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames) {
   std::shared_ptr<const RememberedFolder> folder = Recall(hostFolder);
-  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered());
+  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered(), page_);
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
   if (!lock.held()) return std::move(names.dosNames);
   // Another process may have chosen since the first reading: choose again over its choice.
   const std::shared_ptr<const RememberedFolder> fresh = Recall(hostFolder);
   if (fresh != folder && !fresh->SameAs(*folder)) {
-    names = dosnames::AssignShortNames(hostNames, fresh->remembered());
+    names = dosnames::AssignShortNames(hostNames, fresh->remembered(), page_);
     if (!fresh->writable()) return std::move(names.dosNames);
   }
   // The listing was read before the lock: a file another process added meanwhile, and
@@ -390,7 +397,7 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;
     all.insert(all.end(), survivors.begin(), survivors.end());
-    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->remembered());
+    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->remembered(), page_);
     if (withSurvivors.changed) Save(*fresh, all, withSurvivors);
     withSurvivors.dosNames.resize(hostNames.size());
     return std::move(withSurvivors.dosNames);
@@ -410,7 +417,7 @@ void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::st
   cache_.erase(folder.file());
   if (names.remember.empty() && names.holders.empty()) {
     state_.Remove(folder.file());
-  } else if (!state_.Write(folder.file(), RememberedFolder::Encode(folder.key(), folder.hint(), hostNames, names))) {
+  } else if (!state_.Write(folder.file(), RememberedFolder::Encode(folder.key(), folder.hint(), page_, hostNames, names))) {
     return;
   }
   if (!folder.olderFile().empty()) state_.Remove(folder.olderFile());

@@ -4,7 +4,9 @@
 // of the host names that hold their plain names. A folder is known by what stays with it, its
 // file system's id, its inode and its birth time, so a folder renamed keeps its memory, one
 // made anew at the old path starts afresh, and a bind mount is the same folder; the path is
-// kept only as a hint. The file's name is a hash of that identity and of the DOS code page.
+// kept only as a hint. The file's name is a hash of that identity and the DOS code page's
+// number: each code page's names are remembered apart, and running under one leaves the
+// memories of the others as they are.
 // Every process shares the memory: readers take a whole file (a new one is renamed over the
 // old), writers hold one lock for the read, the choice and the write. Memories of folders not
 // seen for a long time, or beyond a count, go; absence alone (an unmounted drive) never
@@ -38,10 +40,12 @@ class RememberedFolder {
   RememberedFolder() = default;
   // `key` is the folder's identity, `file` the memory file's name; `bytes` its content.
   RememberedFolder(Kind kind, std::string key, std::string file, std::string hint);
+  // `bytes` hold names of `page`, or are no memory of this folder under it.
   static std::shared_ptr<RememberedFolder> FromBytes(std::string key, std::string file, std::string hint,
-                                                     std::string bytes);
+                                                     CodePage page, std::string bytes);
   // A memory of the format before this one, keyed by the folder's resolved path; its DOS
-  // names are upper-cased by today's table, and it is written anew at the next listing.
+  // names (code page 437's) are upper-cased by today's table, and it is written anew at the
+  // next listing.
   static std::shared_ptr<RememberedFolder> FromOlder(std::string key, std::string file, std::string hint,
                                                      std::string olderFile, std::string_view resolvedPath,
                                                      std::string bytes);
@@ -66,11 +70,11 @@ class RememberedFolder {
   }
 
   // The bytes of a memory: what `names` says to remember of `hostNames`.
-  static std::string Encode(const std::string& key, const std::string& hint, const std::vector<std::string>& hostNames,
-                            const dosnames::ShortNames& names);
+  static std::string Encode(const std::string& key, const std::string& hint, CodePage page,
+                            const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
 
  private:
-  bool Parse(std::string_view pairs, const std::vector<std::size_t>& upperCased = {});
+  bool Parse(std::string_view pairs, CodePage page, const std::vector<std::size_t>& upperCased = {});
   void MakeTables() const;
 
   Kind kind_ = Kind::None;
@@ -87,7 +91,8 @@ class RememberedFolder {
 
 class AliasMemory {
  public:
-  explicit AliasMemory(std::string stateFolder);  // "" = no memory
+  // The names of one code page: the memories of another are left as they are.
+  AliasMemory(std::string stateFolder, CodePage page);  // "" = no memory
   ~AliasMemory();
   AliasMemory(const AliasMemory&) = delete;
   AliasMemory& operator=(const AliasMemory&) = delete;
@@ -113,6 +118,7 @@ class AliasMemory {
   void ForgetOldMemories(const std::string& keep);
 
   StateFolder state_;
+  CodePage page_;
   std::unordered_map<std::string, Cached> cache_;  // by memory file
   bool prunedOldMemories_ = false;
 };

@@ -22,9 +22,9 @@ bool IsHidden(const std::string& hostName) { return !hostName.empty() && hostNam
 bool HasPatternCharacter(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // The pattern of a listing as DOS matches it ("" is every name).
-dosnames::Pattern PatternOf(std::string_view pattern) {
+dosnames::Pattern PatternOf(std::string_view pattern, CodePage page) {
   if (pattern.empty()) return dosnames::Pattern("*.*");
-  const dosnames::TypedName typed = dosnames::CanonicalName(pattern);
+  const dosnames::TypedName typed = dosnames::CanonicalName(pattern, page);
   if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
   return dosnames::Pattern(typed.name);
 }
@@ -58,7 +58,7 @@ std::vector<NormalFile> Dos::State::NormalFilesNamed(std::string_view name) cons
 std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pattern, int attributeMask) const {
   const ResolvedPath folder = state_->Resolve(dosFolder);
   if (!folder.exists || folder.kind != EntryKind::Directory) Raise(err::kPathNotFound);
-  const dosnames::Pattern mask = PatternOf(pattern);
+  const dosnames::Pattern mask = PatternOf(pattern, state_->settings.codePage);
   FolderListing listing = state_->ReadFolder(folder.hostPath);
   const bool readOnlyBit = (attributeMask & attr::kReadOnly) != 0;
   const int dirFd = readOnlyBit ? ::open(folder.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
@@ -118,7 +118,7 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
     Raise(err::kBadFileName);
   }
   const auto driveLetter = [this](std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' ? dosnames::Upper(name[0]) : state_->current;
+    return name.size() >= 2 && name[1] == ':' ? dosnames::Upper(name[0], state_->settings.codePage) : state_->current;
   };
   if (driveLetter(oldName) != driveLetter(newName)) Raise(err::kRenameAcrossDisks);
   const ResolvedPath source = state_->Resolve(oldName);

@@ -77,7 +77,7 @@ char Dos::currentDrive() const { return state_->current; }
 std::string Dos::CurrentDirectory() const { return CurrentDirectory(state_->current); }
 
 std::string Dos::CurrentDirectory(char drive) const {
-  const char letter = dosnames::Upper(drive);
+  const char letter = dosnames::Upper(drive, state_->settings.codePage);
   if (letter < 'A' || letter > 'Z') Raise(err::kDeviceUnavailable);
   const State::Drive& entry = state_->drives[static_cast<std::size_t>(letter - 'A')];
   if (entry.folder.empty()) Raise(err::kDeviceUnavailable);
@@ -101,6 +101,6 @@ void Dos::ChangeDirectory(std::string_view dosPath) {
 
 std::string Dos::HostPath(std::string_view dosPath) const { return state_->Resolve(dosPath).hostPath; }
 
-std::string Dos::UCase(std::string_view text) { return dosnames::Upper(text); }
+std::string Dos::UCase(std::string_view text) const { return dosnames::Upper(text, state_->settings.codePage); }
 
 }  // namespace platform

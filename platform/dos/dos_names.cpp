@@ -10,7 +10,7 @@
 #include <tsl/robin_set.h>
 
 #include "platform/base/byte_order.h"
-#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 
 namespace platform::dosnames {
 
@@ -26,23 +26,8 @@ bool Allowed(char c) {
 
 bool AllAllowed(std::string_view text) { return std::all_of(text.begin(), text.end(), Allowed); }
 
-// DOS's upper case of code page 437 from 80h: a small letter's capital where the code page
-// holds one, else its unaccented capital (the accented vowels and y diaeresis), else the byte
-// itself (alpha, mu, sharp s, the other Greek letters, every symbol).
-constexpr std::array<std::pair<unsigned char, unsigned char>, 27> kCapitals = {{
-    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'},  {0x84, 0x8E}, {0x85, 'A'},  {0x86, 0x8F}, {0x87, 0x80},
-    {0x88, 'E'},  {0x89, 'E'},  {0x8A, 'E'},  {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'},  {0x91, 0x92},
-    {0x93, 'O'},  {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'},  {0x97, 'U'},  {0x98, 'Y'},  {0xA0, 'A'},
-    {0xA1, 'I'},  {0xA2, 'O'},  {0xA3, 'U'},  {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
-}};
-
-constexpr std::array<unsigned char, 128> BuildUpperHigh() {
-  std::array<unsigned char, 128> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(0x80 + i);
-  for (const auto& [small, capital] : kCapitals) table[small - 0x80u] = capital;
-  return table;
-}
-constexpr std::array<unsigned char, 128> kUpperHigh = BuildUpperHigh();
+// What the code page shows for a byte it leaves undefined.
+constexpr char32_t kUndefined = U'\uFFFD';
 
 // The 11-character blank-padded form of a name or pattern: `*` fills the rest of its part
 // with `?`.
@@ -65,17 +50,17 @@ std::array<char, 11> Padded(std::string_view name) {
 }
 
 // One character of a host name at `at`: its length in bytes (1 for a byte that is not
-// UTF-8) and the DOS byte it is in a name, upper case, or 0 when CP437 lacks it or DOS
-// refuses it. Blanks and periods come back as themselves.
+// UTF-8) and the DOS byte it is in a name, upper case, or 0 when the code page lacks it or
+// DOS refuses it. Blanks and periods come back as themselves.
 struct HostChar {
   std::size_t length;
   char dos;
 };
 
-HostChar NextHostChar(std::string_view name, std::size_t at) {
+HostChar NextHostChar(std::string_view name, std::size_t at, CodePage page) {
   const auto lead = static_cast<unsigned char>(name[at]);
   if (lead < 0x80) {
-    const char c = Upper(name[at]);
+    const char c = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : name[at];
     return {1, c == ' ' || c == '.' || Allowed(c) ? c : '\0'};
   }
   std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
@@ -88,9 +73,9 @@ HostChar NextHostChar(std::string_view name, std::size_t at) {
   }
   // Only a character the table draws as itself: a look-alike would not come back as the
   // same host name.
-  const std::optional<uint8_t> code = UnicodeToCp437(ch);
-  if (!code || *code < 0x80 || Cp437ToUnicode(*code) != ch) return {length, '\0'};
-  return {length, Upper(static_cast<char>(*code))};
+  const std::optional<std::uint8_t> code = page.Byte(ch);
+  if (!code || *code < 0x80 || page.Character(*code) != ch) return {length, '\0'};
+  return {length, static_cast<char>(page.Upper(*code))};
 }
 
 std::string_view WithoutTrailingPeriods(std::string_view name) {
@@ -100,20 +85,20 @@ std::string_view WithoutTrailingPeriods(std::string_view name) {
 
 // What of a host name its alias keeps, as "BASE" or "BASE.EXT": up to 6 characters of the
 // base (never none) and up to 3 of the extension, upper case, blanks and periods dropped, `_`
-// for each character CP437 lacks or DOS refuses. Names with the same stem share the ~N.
+// for each character the code page lacks or DOS refuses. Names with the same stem share the ~N.
 class AliasStem {
  public:
-  explicit AliasStem(std::string_view hostName) {
+  AliasStem(std::string_view hostName, CodePage page) {
     std::string_view name = WithoutTrailingPeriods(hostName);
     const std::size_t first = name.find_first_not_of('.');
     name = first == std::string_view::npos ? std::string_view() : name.substr(first);
     const std::size_t dot = name.rfind('.');
-    Keep(name.substr(0, dot), 6);
+    Keep(name.substr(0, dot), 6, page);
     if (size_ == 0) text_[size_++] = '_';
     baseSize_ = size_;
     if (dot != std::string_view::npos) {
       text_[size_++] = '.';
-      Keep(name.substr(dot + 1), 3);
+      Keep(name.substr(dot + 1), 3, page);
       if (size_ == baseSize_ + 1) --size_;  // nothing of the extension was kept
     }
   }
@@ -122,10 +107,10 @@ class AliasStem {
   std::string_view ext() const { return size_ > baseSize_ ? text().substr(baseSize_ + 1u) : std::string_view(); }
 
  private:
-  void Keep(std::string_view part, std::size_t limit) {
+  void Keep(std::string_view part, std::size_t limit, CodePage page) {
     const std::size_t end = size_ + limit;
     for (std::size_t i = 0; i < part.size() && size_ < end;) {
-      const HostChar c = NextHostChar(part, i);
+      const HostChar c = NextHostChar(part, i, page);
       i += c.length;
       if (c.dos == ' ' || c.dos == '.') continue;
       text_[size_++] = c.dos == '\0' ? '_' : c.dos;
@@ -274,20 +259,15 @@ class HolderTable {
 
 }  // namespace
 
-char Upper(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x80) return c;
-  return static_cast<char>(kUpperHigh[byte - 0x80u]);
-}
+char Upper(char c, CodePage page) { return static_cast<char>(page.Upper(static_cast<std::uint8_t>(c))); }
 
-std::string Upper(std::string_view text) {
+std::string Upper(std::string_view text, CodePage page) {
   std::string out(text);
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = Upper(c, page);
   return out;
 }
 
-std::string HostNameOf(std::string_view dosName) {
+std::string HostNameOf(std::string_view dosName, CodePage page) {
   std::string host;
   host.reserve(dosName.size());
   for (const char c : dosName) {
@@ -295,7 +275,7 @@ std::string HostNameOf(std::string_view dosName) {
     if (byte < 0x80) {
       host.push_back(c);
     } else {
-      AppendUtf8(host, Cp437ToUnicode(byte));
+      AppendUtf8(host, page.Character(byte));
     }
   }
   return host;
@@ -310,10 +290,10 @@ bool IsShortName(std::string_view upper) {
   return !ext.empty() && ext.size() <= 3 && AllAllowed(ext);
 }
 
-TypedName CanonicalName(std::string_view component) {
+TypedName CanonicalName(std::string_view component, CodePage page) {
   const std::size_t end = component.find_last_not_of(' ');
   if (end == std::string_view::npos) return {Typed::Bad, {}};
-  const std::string upper = Upper(component.substr(0, end + 1));
+  const std::string upper = Upper(component.substr(0, end + 1), page);
   const std::size_t dot = upper.find('.');
   if (dot == 0 || (dot != std::string::npos && upper.find('.', dot + 1) != std::string::npos)) {
     return {Typed::Bad, {}};
@@ -321,9 +301,11 @@ TypedName CanonicalName(std::string_view component) {
   std::string base = upper.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot + 1);
   const bool pattern = upper.find_first_of("*?") != std::string::npos;
-  const auto fits = [pattern](std::string_view part) {
-    return std::all_of(part.begin(), part.end(),
-                       [pattern](char c) { return Allowed(c) || (pattern && (c == '*' || c == '?')); });
+  const auto fits = [pattern, page](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [pattern, page](char c) {
+      return (Allowed(c) && page.Character(static_cast<std::uint8_t>(c)) != kUndefined) ||
+             (pattern && (c == '*' || c == '?'));
+    });
   };
   if (!fits(base) || !fits(ext)) return {Typed::Bad, {}};
   // DOS cuts an over-long base or extension without a word.
@@ -351,14 +333,14 @@ bool Pattern::Matches(std::string_view dosName) const {
 
 bool MatchesPattern(std::string_view dosName, std::string_view pattern) { return Pattern(pattern).Matches(dosName); }
 
-std::optional<std::string> PlainName(std::string_view hostName) {
+std::optional<std::string> PlainName(std::string_view hostName, CodePage page) {
   const std::string_view name = WithoutTrailingPeriods(hostName);
   // 12 characters of at most 3 bytes each.
   if (name.empty() || name.size() > 36 || name.front() == '.') return std::nullopt;
   std::string plain;
   plain.reserve(12);
   for (std::size_t i = 0; i < name.size();) {
-    const HostChar c = NextHostChar(name, i);
+    const HostChar c = NextHostChar(name, i, page);
     if (c.dos == '\0' || c.dos == ' ' || plain.size() == 12) return std::nullopt;
     plain.push_back(c.dos);
     i += c.length;
@@ -387,7 +369,7 @@ std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints) {
   return sum;
 }
 
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered) {
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered, CodePage page) {
   const std::size_t count = hostNames.size();
   ShortNames result;
   std::vector<std::string>& dosNames = result.dosNames;
@@ -453,7 +435,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   std::size_t plainCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (kind[i] == kFixed) continue;
-    if (std::optional<std::string> plain = PlainName(hostNames[i])) {
+    if (std::optional<std::string> plain = PlainName(hostNames[i], page)) {
       dosNames[i] = std::move(*plain);
       kind[i] = kPlain;
       ++plainCount;
@@ -519,7 +501,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     // taken in byte order, every name would be a cache miss.
     std::vector<AliasStem> stems;
     stems.reserve(aliased.size());
-    for (std::size_t index : aliased) stems.emplace_back(hostNames[index]);
+    for (std::size_t index : aliased) stems.emplace_back(hostNames[index], page);
     const std::vector<std::size_t> places = PlacesInByteOrder(aliased, hostNames);
     // The next N to try for each stem, so that a folder of many similar long names costs one
     // probe per name instead of a search from ~1 each time.
@@ -556,8 +538,8 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   return result;
 }
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
-  return AssignShortNames(hostNames, Remembered()).dosNames;
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames, CodePage page) {
+  return AssignShortNames(hostNames, Remembered(), page).dosNames;
 }
 
 }  // namespace platform::dosnames

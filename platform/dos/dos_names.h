@@ -1,7 +1,7 @@
 // DOS names: the characters DOS allows, the canonical 8.3 form of a typed name, the FCB-style
 // pattern match of DOS's directory search, and the VFAT-style short aliases that give every
-// host name of a folder a unique DOS name. DOS names are code page 437 bytes; host names are
-// UTF-8, and a character CP437 holds is the same character on both sides.
+// host name of a folder a unique DOS name. DOS names are bytes of the DOS code page; host names
+// are UTF-8, and a character the code page holds is the same character on both sides.
 #pragma once
 
 #include <array>
@@ -15,16 +15,18 @@
 #include <tsl/robin_map.h>
 #include <tsl/robin_set.h>
 
+#include "platform/base/code_page.h"
+
 namespace platform::dosnames {
 
-// Upper case as DOS takes names under code page 437: a-z, the letters whose capital CP437
-// holds (e acute 82h -> 90h, ...), and the accented vowels and y diaeresis that have none
-// there to their unaccented ASCII capital (a grave 85h -> A); every other byte stays.
-char Upper(char c);
-std::string Upper(std::string_view text);
+// Upper case as DOS takes names under a code page (CodePage::Upper): a-z, the letters whose
+// capital the code page holds (437's e acute 82h -> 90h, ...), and those that have none there
+// to their unaccented ASCII capital (437's a grave 85h -> A); every other byte stays.
+char Upper(char c, CodePage page);
+std::string Upper(std::string_view text, CodePage page);
 
 // The host name (UTF-8) that a DOS name stands for when DOS makes a file of that name.
-std::string HostNameOf(std::string_view dosName);
+std::string HostNameOf(std::string_view dosName, CodePage page);
 
 // Whether an upper-case text is a DOS 8.3 name: 1 to 8 allowed characters, optionally a
 // period and 1 to 3 more.
@@ -33,13 +35,14 @@ bool IsShortName(std::string_view upper);
 enum class Typed { Name, Pattern, Bad };
 // The canonical form of one typed path component: upper case, trailing blanks dropped, the
 // base cut to 8 characters and the extension to 3 as DOS 6 cuts them. `*` and `?` make it a
-// Pattern (kept as typed); a character DOS refuses, a second period or an empty base makes it
-// Bad. "." and ".." are not components here (the path parser takes them).
+// Pattern (kept as typed); a character DOS refuses or the code page leaves undefined (it names
+// no host character), a second period or an empty base makes it Bad. "." and ".." are not
+// components here (the path parser takes them).
 struct TypedName {
   Typed kind;
   std::string name;
 };
-TypedName CanonicalName(std::string_view component);
+TypedName CanonicalName(std::string_view component, CodePage page);
 
 // DOS's directory-search match: name and pattern in their 11-character blank-padded form,
 // `?` matching any character (a padding blank too) and `*` filling its part with `?`.
@@ -54,10 +57,10 @@ class Pattern {
 };
 bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
-// The 8.3 name a host name is: its characters upper-cased into CP437, trailing periods
-// dropped; nothing when a character CP437 lacks or DOS refuses, a leading period, a
-// blank or a second period stands in the way.
-std::optional<std::string> PlainName(std::string_view hostName);
+// The 8.3 name a host name is: its characters upper-cased into the code page, trailing
+// periods dropped; nothing when a character the code page lacks or DOS refuses, a leading
+// period, a blank or a second period stands in the way.
+std::optional<std::string> PlainName(std::string_view hostName, CodePage page);
 
 // A 64-bit fingerprint of a host name. The host names that hold their plain names are kept as
 // their fingerprints (in no order), with an order-free digest of them that tells whether a
@@ -102,7 +105,8 @@ struct ShortNames {
 // byte-smallest: the upper-case one); every other gets BASE~N.EXT with the lowest N free for
 // its base and extension, in byte order of the host names. With nothing remembered this is
 // the whole folder's first assignment. Linear apart from one sort of the names that get a ~N.
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered);
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+// The remembered aliases are names of the same code page.
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered, CodePage page);
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames, CodePage page);
 
 }  // namespace platform::dosnames

@@ -38,7 +38,7 @@ std::string Child(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stateFolder) {
+Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stateFolder, settings.codePage) {
   for (std::size_t i = 0; i < drives.size(); ++i) drives[i].folder = NormalFolder(settings.driveFolders[i]);
   if (drives['C' - 'A'].folder.empty()) {
     for (std::size_t i = 0; i < drives.size(); ++i) {
@@ -60,7 +60,7 @@ void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath)
 void Dos::State::Check(HostOp op, const std::string& hostPath) const { CheckFault(injector, op, hostPath); }
 
 const Dos::State::Drive& Dos::State::DriveOf(char letter) const {
-  const char upper = dosnames::Upper(letter);
+  const char upper = dosnames::Upper(letter, settings.codePage);
   if (upper < 'A' || upper > 'Z') Raise(err::kDeviceUnavailable);
   const Drive& drive = drives[static_cast<std::size_t>(upper - 'A')];
   if (drive.folder.empty()) Raise(err::kDeviceUnavailable);
@@ -133,7 +133,7 @@ std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std
   // A host name that is the DOS name itself is that DOS name when it held it at the last
   // listing, or when nothing is remembered (no other name could take it from it then); a
   // newcomer of that name is the listing's to place.
-  std::string direct = dosnames::HostNameOf(dosName);
+  std::string direct = dosnames::HostNameOf(dosName, settings.codePage);
   if (!remembered->DosNameOf(direct) && remembered->MayHoldPlainName(direct)) {
     if (const std::optional<EntryKind> kind = kindOf(direct)) return std::make_pair(std::move(direct), *kind);
   }
@@ -147,16 +147,16 @@ std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std
 std::string Dos::State::DosNameOf(const std::string& hostFolder, const std::string& hostName) const {
   const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
   if (const std::optional<std::string_view> dosName = remembered->DosNameOf(hostName)) return std::string(*dosName);
-  const std::optional<std::string> plain = dosnames::PlainName(hostName);
+  const std::optional<std::string> plain = dosnames::PlainName(hostName, settings.codePage);
   const bool read = remembered->kind() == RememberedFolder::Kind::Read;
-  if (plain && remembered->MayHoldPlainName(hostName) && (read || dosnames::HostNameOf(*plain) == hostName)) {
+  if (plain && remembered->MayHoldPlainName(hostName) && (read || dosnames::HostNameOf(*plain, settings.codePage) == hostName)) {
     return *plain;
   }
   const FolderListing listing = ReadFolder(hostFolder);
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
     if (listing.hostNames[i] == hostName) return listing.dosNames[i];
   }
-  return dosnames::Upper(hostName);
+  return dosnames::Upper(hostName, settings.codePage);
 }
 
 ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) const {
@@ -164,7 +164,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
   std::string_view rest = dosPath;
   char letter = current;
   if (rest.size() >= 2 && rest[1] == ':') {
-    letter = dosnames::Upper(rest[0]);
+    letter = dosnames::Upper(rest[0], settings.codePage);
     if (letter < 'A' || letter > 'Z') Raise(err::kBadFileName);
     rest.remove_prefix(2);
   }
@@ -196,7 +196,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
       }
       continue;
     }
-    const dosnames::TypedName typed = dosnames::CanonicalName(parts[i]);
+    const dosnames::TypedName typed = dosnames::CanonicalName(parts[i], settings.codePage);
     if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
     if (typed.kind == dosnames::Typed::Pattern) {
       if (!last || !patternLast) Raise(err::kBadFileName);
@@ -206,7 +206,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
     const auto found = FindEntry(Join(drive.folder, resolved.hostParts), typed.name);
     if (!last && (!found || found->second != EntryKind::Directory)) Raise(err::kPathNotFound);
     resolved.dosParts.push_back(typed.name);
-    resolved.hostParts.push_back(found ? found->first : dosnames::HostNameOf(typed.name));
+    resolved.hostParts.push_back(found ? found->first : dosnames::HostNameOf(typed.name, settings.codePage));
     resolved.exists = found.has_value();
     resolved.kind = found ? found->second : EntryKind::File;
   }
@@ -219,8 +219,10 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
   return resolved;
 }
 
+// In every code page only ASCII letters upper-case to these.
 bool IsDeviceName(std::string_view name) {
-  const std::string upper = dosnames::Upper(name);
+  std::string upper(name);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return upper == "LPT1" || upper == "LPT1:";
 }
 

@@ -28,7 +28,7 @@ void SplitInto(std::string_view text, std::vector<std::string>& parts) {
 }  // namespace
 
 std::string ListFolderPath(const Dos& dos, std::string_view path) {
-  const std::string text = Dos::UCase(Trim(path, " "));
+  const std::string text = dos.UCase(Trim(path, " "));
   char drive = dos.currentDrive();
   std::string_view rest = text;
   if (text.size() >= 2 && text[1] == ':') {
@@ -76,7 +76,7 @@ DriveList::DriveList(Window& owner, ControlDesign design)
     : Control(owner, std::move(design)), drive_(forms().machine().dos.currentDrive()) {}
 
 void DriveList::SetDrive(std::string_view drive) {
-  const std::string text = Dos::UCase(Trim(drive, " "));
+  const std::string text = forms().machine().dos.UCase(Trim(drive, " "));
   if (text.empty()) Raise(err::kDeviceUnavailable);
   const char letter = text[0];
   forms().machine().dos.CurrentDirectory(letter);  // 68 for a drive with no folder

@@ -5,7 +5,6 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_names.h"
 #include "platform/pc/forms.h"
 #include "platform/pc/forms_lists.h"
 #include "platform/pc/machine.h"
@@ -52,7 +51,8 @@ std::vector<std::string> FileList::Names(const std::string& folder) const {
     if (!attributes_.archive && !attributes_.normal) continue;
     names.push_back(std::move(e.dosName));
   }
-  // DOS names are upper case, so their byte order is the order that ignores case.
+  // DOS names are upper case by the code page, so their byte order is the order that ignores
+  // case.
   SortByBytes(names);
   return names;
 }
@@ -137,7 +137,7 @@ void FileList::Key(std::string_view key) {
   }
   if (key.size() != 1 || static_cast<unsigned char>(key[0]) <= ' ') return;
   // A typed character jumps to the next name that starts with it, round the end.
-  const char wanted = dosnames::Upper(key[0]);
+  const char wanted = forms().machine().dos.UCase(key)[0];
   const int n = ListCount();
   for (int step = 1; step <= n; ++step) {
     const int i = ((listIndex_ < 0 ? -1 : listIndex_) + step + n) % n;

@@ -305,4 +305,65 @@ TEST(AliasMemory, TypedCodePage437NamesRoundTripToTheirHostNames) {
                                                               {"\x9A" "BER.TXT", "\xC3\x9C" "BER.TXT"}}));
 }
 
+platform::DosSettings UnderCodePage(platform::DosSettings settings, int number) {
+  settings.codePage = *platform::CodePage::OfNumber(number);
+  return settings;
+}
+
+// Typed names are bytes of the code page: typed in small letters they reach the file, and a
+// new name becomes its characters in UTF-8, upper case.
+TEST(AliasMemory, TypedNamesOfTheCodePageRoundTripToTheirHostNames) {
+  TempDrives drives;
+  drives.Write('C', "old.txt", "x");
+  drives.Write('C', "\u043F\u0440\u0438\u0432\u0435\u0442.txt", "hello");  // Russian, small
+  Dos dos(UnderCodePage(drives.settings(), 866));
+  EXPECT_EQ(FirstLine(dos, "\xAF\xE0\xA8\xA2\xA5\xE2.txt"), "hello");
+  dos.Rename("OLD.TXT", "\xAC\xA8\xE0.txt");  // small "peace" in 866
+  EXPECT_TRUE(drives.Exists('C', "\u041C\u0418\u0420.TXT"));
+  EXPECT_EQ(Aliases(dos),
+            (std::map<std::string, std::string>{{"\x8F\x90\x88\x82\x85\x92.TXT", "\u043F\u0440\u0438\u0432\u0435\u0442.txt"},
+                                                {"\x8C\x88\x90.TXT", "\u041C\u0418\u0420.TXT"}}));
+}
+
+// UCase$ upper-cases as names are upper-cased: 866's a and ya, 437's a acute and the
+// intersection sign in the same bytes.
+TEST(AliasMemory, UCaseTakesTheCodePagesUpperCase) {
+  TempDrives drives;
+  EXPECT_EQ(Dos(UnderCodePage(drives.settings(), 866)).UCase("\xA0\xEFz"), "\x80\x9FZ");
+  EXPECT_EQ(Dos(drives.settings()).UCase("\xA0\xEFz"), "A\xEFZ");
+}
+
+// Each code page keeps its own memory: a run under 866 neither reads nor changes the memory
+// of 437, whose aliases are all there when the program runs under 437 again.
+TEST(AliasMemory, EachCodePageRemembersItsOwnNames) {
+  TempDrives drives;
+  const std::string russian = "\u043F\u0440\u0438\u0432\u0435\u0442.txt";
+  drives.Write('C', russian, "R");
+  drives.Write('C', "report number one.txt", "ONE");
+  const std::map<std::string, std::string> under437 = {{"______~1.TXT", russian},
+                                                       {"REPORT~1.TXT", "report number one.txt"}};
+  EXPECT_EQ(Aliases(Dos(drives.settings())), under437);
+  const fs::path aliases = drives.stateFolder() + "/aliases";
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(aliases)) {
+    if (entry.path().filename().string().front() == '.') continue;  // the lock
+    std::ifstream in(entry.path(), std::ios::binary);
+    before[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(before.begin()->first.ends_with("-437"));
+
+  drives.Write('C', "report number two.txt", "TWO");
+  EXPECT_EQ(Aliases(Dos(UnderCodePage(drives.settings(), 866))),
+            (std::map<std::string, std::string>{{"\x8F\x90\x88\x82\x85\x92.TXT", russian},
+                                                {"REPORT~1.TXT", "report number one.txt"},
+                                                {"REPORT~2.TXT", "report number two.txt"}}));
+  std::ifstream in(aliases / before.begin()->first, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before.begin()->second);
+  EXPECT_EQ(MemoryFiles(drives.stateFolder()), 2u);
+
+  fs::remove(drives.folder('C') + "/report number two.txt");
+  EXPECT_EQ(Aliases(Dos(drives.settings())), under437);
+}
+
 }  // namespace

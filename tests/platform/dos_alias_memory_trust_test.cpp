@@ -208,7 +208,8 @@ TEST(AliasMemoryTrust, TheStateFolderIsUsedOnlyAsFarAsItCanBeTrusted) {
 
 // A memory of the format before is taken up with every alias where it was, its DOS names
 // upper-cased by today's table (a name that then meets a file holding it gives way), and it
-// is replaced by one of today's format.
+// is replaced by one of today's format. Its names are code page 437's: a run under another
+// code page leaves it for 437 and keeps a memory of its own.
 TEST(AliasMemoryTrust, AMemoryOfTheFormatBeforeIsTakenUp) {
   TempDrives drives;
   drives.Write('C', kOne, "ONE");
@@ -219,10 +220,15 @@ TEST(AliasMemoryTrust, AMemoryOfTheFormatBeforeIsTakenUp) {
   const std::string folder = fs::canonical(drives.folder('C')).string();
   fs::create_directories(drives.stateFolder() + "/aliases");
   const std::string older = drives.stateFolder() + "/aliases/" + OlderMemoryName(folder);
-  TempDrives::WriteHostFile(older, OlderMemory(folder, {{"REPORT~1.TXT", kTwo},
-                                                        {"REPORT~2.TXT", kOne},
-                                                        {"\x85LACAR~1.TXT", "\xC3\xA0 la carte.txt"},
-                                                        {"\x88TRE~1.TXT", "\xC3\xAA tre.txt"}}));
+  const std::string olderBytes = OlderMemory(folder, {{"REPORT~1.TXT", kTwo},
+                                                      {"REPORT~2.TXT", kOne},
+                                                      {"\x85LACAR~1.TXT", "\xC3\xA0 la carte.txt"},
+                                                      {"\x88TRE~1.TXT", "\xC3\xAA tre.txt"}});
+  TempDrives::WriteHostFile(older, olderBytes);
+  platform::DosSettings under866 = drives.settings();
+  under866.codePage = *platform::CodePage::OfNumber(866);
+  EXPECT_EQ(Aliases(Dos(under866))["REPORT~1.TXT"], kOne);
+  EXPECT_EQ(TempDrives::ReadHostFile(older), olderBytes);
   const Names expected = {{"REPORT~1.TXT", kTwo},
                           {"REPORT~2.TXT", kOne},
                           {"ALACAR~1.TXT", "ALACAR~1.TXT"},
@@ -236,7 +242,7 @@ TEST(AliasMemoryTrust, AMemoryOfTheFormatBeforeIsTakenUp) {
     ++memories;
     EXPECT_TRUE(TempDrives::ReadHostFile(entry.path().string()).starts_with(std::string("LUMAVEX-ALIASES 2\0", 18)));
   }
-  EXPECT_EQ(memories, 1u);
+  EXPECT_EQ(memories, 2u);  // 437's and 866's
   drives.Write('C', kNew, "A");
   Names later = expected;
   later["REPORT~3.TXT"] = kNew;

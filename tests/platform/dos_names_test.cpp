@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/cp437.h"
+#include "platform/base/code_page.h"
 #include "platform/dos/dos_names.h"
 
 namespace {
 
+using platform::CodePage;
 using platform::dosnames::AssignShortNames;
 using platform::dosnames::CanonicalName;
 using platform::dosnames::IsShortName;
@@ -30,8 +31,8 @@ char32_t DecodeOne(std::string_view text) {
   return ch;
 }
 
-std::map<std::string, std::string> Aliases(const std::vector<std::string>& hostNames) {
-  const std::vector<std::string> dosNames = AssignShortNames(hostNames);
+std::map<std::string, std::string> Aliases(const std::vector<std::string>& hostNames, CodePage page = CodePage()) {
+  const std::vector<std::string> dosNames = AssignShortNames(hostNames, page);
   std::map<std::string, std::string> byHost;
   for (std::size_t i = 0; i < hostNames.size(); ++i) byHost[hostNames[i]] = dosNames[i];
   return byHost;
@@ -69,7 +70,7 @@ TEST(DosNames, TypedNamesTakeTheirDosForm) {
       {"tab\tname", Typed::Bad, ""},
   };
   for (const Case& c : cases) {
-    const auto got = CanonicalName(c.typed);
+    const auto got = CanonicalName(c.typed, CodePage());
     EXPECT_EQ(got.kind, c.kind) << '"' << c.typed << '"';
     if (c.kind != Typed::Bad) {
       EXPECT_EQ(got.name, c.name) << '"' << c.typed << '"';
@@ -144,14 +145,55 @@ TEST(DosNames, LettersTakeTheUpperCaseOfTheCodePage) {
   for (const Case& c : cases) {
     const std::string host = std::string(c.letter) + ".txt";
     EXPECT_EQ(Aliases({host}).at(host), std::string(c.upper) + ".TXT") << c.letter;
-    const auto cp437 = platform::UnicodeToCp437(DecodeOne(c.letter));
+    const auto cp437 = CodePage().Byte(DecodeOne(c.letter));
     ASSERT_TRUE(cp437.has_value()) << c.letter;
-    EXPECT_EQ(CanonicalName(std::string(1, static_cast<char>(*cp437)) + ".txt").name, std::string(c.upper) + ".TXT")
+    EXPECT_EQ(CanonicalName(std::string(1, static_cast<char>(*cp437)) + ".txt", CodePage()).name,
+              std::string(c.upper) + ".TXT")
         << c.letter;
   }
   // A plain name made by the table still gives way to a host name that is that name already.
   EXPECT_EQ(Aliases({"\u00E0.txt", "A.TXT"}),
             (std::map<std::string, std::string>{{"\u00E0.txt", "A~1.TXT"}, {"A.TXT", "A.TXT"}}));
+}
+
+// One folder of Greek, Polish, Turkish and Russian names: under each code page the names it
+// holds are plain names, upper-cased by that code page (the Turkish dotless i to I, which 857
+// holds only in small), and the others are aliases with `_` for each letter it lacks.
+TEST(DosNames, EachCodePageNamesTheLettersItHolds) {
+  const std::vector<std::string> folder = {"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1.txt",  // Greek
+                                           "\u0142\u00F3d\u017A.txt",                      // Polish
+                                           "\u0131\u015F\u0131k.txt",                      // Turkish
+                                           "\u043F\u0440\u0438\u0432\u0435\u0442.txt"};  // Russian
+  const struct {
+    int page;
+    std::vector<std::string> dosNames;  // index for index with the folder
+  } cases[] = {
+      {737, {"\x84\x8A\x8A\xEA\x83\x80.TXT", "__D_~1.TXT", "___K~1.TXT", "______~1.TXT"}},
+      {852, {"______~1.TXT", "\x9D\xE0" "D\x8D.TXT", "_\xB8_K~1.TXT", "______~2.TXT"}},
+      {857, {"______~1.TXT", "_\xE0" "D_~1.TXT", "I\x9EIK.TXT", "______~2.TXT"}},
+      {866, {"______~1.TXT", "__D_~1.TXT", "___K~1.TXT", "\x8F\x90\x88\x82\x85\x92.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const CodePage page = *CodePage::OfNumber(c.page);
+    const std::vector<std::string> dosNames = AssignShortNames(folder, page);
+    EXPECT_EQ(dosNames, c.dosNames);
+    for (const std::string& dos : dosNames) {
+      const auto typed = CanonicalName(dos, page);
+      EXPECT_EQ(typed.kind, Typed::Name) << dos;
+      EXPECT_EQ(typed.name, dos);
+    }
+  }
+  // A plain name's host name is the host name upper-cased, in UTF-8.
+  EXPECT_EQ(platform::dosnames::HostNameOf("\x9D\xE0" "D\x8D.TXT", *CodePage::OfNumber(852)),
+            "\u0141\u00D3D\u0179.TXT");
+}
+
+// A byte the code page leaves undefined names no host character: DOS refuses it in a name.
+TEST(DosNames, ATypedByteTheCodePageLeavesUndefinedIsRefused) {
+  EXPECT_EQ(CanonicalName("a\xD5.txt", *CodePage::OfNumber(857)).kind, Typed::Bad);
+  EXPECT_EQ(CanonicalName("a\xD5.txt", CodePage()).kind, Typed::Name);
+  EXPECT_EQ(CanonicalName("*\xD5.txt", *CodePage::OfNumber(857)).kind, Typed::Bad);
 }
 
 // A folder's aliases through changes of its content, what each listing must remember carried
@@ -163,7 +205,7 @@ class FolderHistory {
     for (const auto& [host, dos] : memory_) remembered.aliases.emplace_back(host, dos);
     remembered.holders = holders_;
     remembered.holdersDigest = platform::dosnames::HoldersDigest(holders_);
-    platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered);
+    platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered, CodePage());
     if (names.changed) {
       memory_.clear();
       for (const std::size_t i : names.remember) memory_.emplace_back(hostNames[i], names.dosNames[i]);
@@ -251,7 +293,7 @@ TEST(DosNames, AliasesAndHoldersAreRemembered) {
 TEST(DosNames, ManySimilarNamesStayUniqueAndShort) {
   std::vector<std::string> hostNames;
   for (int i = 0; i < 2000; ++i) hostNames.push_back("Document " + std::to_string(i) + ".txt");
-  const std::vector<std::string> dosNames = AssignShortNames(hostNames);
+  const std::vector<std::string> dosNames = AssignShortNames(hostNames, CodePage());
   const std::set<std::string> distinct(dosNames.begin(), dosNames.end());
   EXPECT_EQ(distinct.size(), hostNames.size());
   for (const std::string& name : dosNames) EXPECT_TRUE(IsShortName(name)) << name;

@@ -121,6 +121,18 @@ TEST(FileList, ATypedAccentedLetterFindsItsCapitalInTheNames) {
   EXPECT_EQ(w.list().FileName(), "\x90T\x90.TXT");
 }
 
+// Under 866 the same byte is a small Cyrillic letter, whose capital the names hold; the
+// names sort by the code page's bytes.
+TEST(FileList, TheLetterJumpTakesTheCodePagesUpperCase) {
+  ListWindow w({"apple", "\u0436\u0443\u043A.txt", "\u044F\u0431\u043B\u043E\u043A\u043E.txt"}, 5,
+               testing_support::MachineOptions().CodePage(866));
+  w.Key("\xEF");  // ya
+  EXPECT_EQ(w.list().FileName(), "\x9F\x81\x8B\x8E\x8A\x8E.TXT");
+  w.Key("\xA6");  // zhe
+  EXPECT_EQ(w.list().FileName(), "\x86\x93\x8A.TXT");
+  EXPECT_EQ(w.list().List(0), "APPLE");
+}
+
 TEST(FileList, KeysOnAnEmptyListDoNothing) {
   ListWindow w({});
   for (const std::string& key : {kDown, kEnd, kPgDn, std::string("a")}) w.Key(key);

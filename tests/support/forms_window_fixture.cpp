@@ -14,8 +14,8 @@ platform::WindowDesign TestDesign() {
 }
 }  // namespace
 
-ListWindow::ListWindow(const std::vector<std::string>& files, int rows)
-    : window(m.pc().forms.AddWindow(TestDesign())) {
+ListWindow::ListWindow(const std::vector<std::string>& files, int rows, MachineOptions options)
+    : m(std::move(options)), window(m.pc().forms.AddWindow(TestDesign())) {
   for (const std::string& name : files) m.WriteFile(name);
   window.SetBuilder([this, rows](platform::Window& w) {
     platform::ControlDesign d;

@@ -16,7 +16,7 @@ namespace testing_support {
 class ListWindow {
  public:
   // Files of those names in C:\; a list of `rows` rows at screen row 2, column 2, 20 wide.
-  explicit ListWindow(const std::vector<std::string>& files, int rows = 5);
+  explicit ListWindow(const std::vector<std::string>& files, int rows = 5, MachineOptions options = {});
 
   TestMachine m;
   platform::Window& window;

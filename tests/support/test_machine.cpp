@@ -30,6 +30,7 @@ TestMachine::TestMachine(MachineOptions options) : previousDirectory_(fs::curren
   }
   settings.dos.lpt1 = PrinterFile().string();
   settings.dos.stateFolder = (root_ / "state").string();
+  settings.dos.codePage = *platform::CodePage::OfNumber(options.codePage);
   settings.mouse = options.mouse;
   settings.sound = options.sound;
   console.mouseAvailable = options.mouse;

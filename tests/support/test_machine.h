@@ -29,10 +29,12 @@ struct MachineOptions {
   std::string moreDrives;  // letters of further drives, each a fresh folder of its own
   // Letters of further drives that name a folder of drive C ('E', "SAME": E: is C:\SAME).
   std::vector<std::pair<char, std::string>> secondNames;
+  int codePage = 437;
 
   MachineOptions& Mouse(bool on) { mouse = on; return *this; }
   MachineOptions& Sound(bool on) { sound = on; return *this; }
   MachineOptions& Drives(std::string letters) { moreDrives = std::move(letters); return *this; }
+  MachineOptions& CodePage(int number) { codePage = number; return *this; }
   MachineOptions& SecondName(char letter, std::string folder) {
     secondNames.emplace_back(letter, std::move(folder));
     return *this;
