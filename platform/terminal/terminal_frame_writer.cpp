@@ -43,6 +43,13 @@ int RowBytes(DiffersAt differsAt, bool fromRowStart = false) {
   return bytes;
 }
 
+// Whether erasing in these colours leaves blanks that look as written ones: bce gives erased
+// cells the colours in force, but not reverse video (xterm erases without it), so a blank
+// that is shown reversed (a light background on a monochrome terminal) is always written.
+bool ErasesAs(const TerminalTraits& traits, ColourDepth depth, std::uint8_t attr) {
+  return traits.erasesInColour && !ColoursFor(depth, AttrFg(attr), AttrBg(attr)).reverse;
+}
+
 std::string Csi(int n, char final) {
   return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
 }
@@ -169,8 +176,8 @@ int FrameWriter::IncomingRowBytes(const ScreenCells& cells, int row, bool& erase
   constexpr int kEraseBytes = 3;
   eraseFirst = false;
   const int whole = RowBytes([](int) { return true; }, true);
-  if (!traits_.erasesInColour) return whole;
   const std::uint8_t fill = cells[Index(row, kScreenCols)].attr;
+  if (!ErasesAs(traits_, depth_, fill)) return whole;
   auto blank = [&](int col) {
     const Cell& cell = cells[Index(row, col)];
     return cell.attr == fill && GlyphOf(codePage_, cell.ch) == U' ';
@@ -281,7 +288,7 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
 void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
                                 int skipBottom) {
   auto wanted = [&](std::size_t i) { return cells[i].attr == attr && Differs(cells, i); };
-  const bool erases = traits_.erasesInColour && !traits_.move;
+  const bool erases = ErasesAs(traits_, depth_, attr) && !traits_.move;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (row >= skipTop && row <= skipBottom) continue;
     // Where the row's blanks of these colours up to its end begin: a run stops there when

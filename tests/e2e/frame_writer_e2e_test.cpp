@@ -238,7 +238,8 @@ TEST(FrameWriter, TheBottomRightCellIsShownWhereWritingItWouldScroll) {
 // A terminal that, whatever terminfo says of it, fills a row brought in by a scroll with its
 // default colours, as tmux does when it draws for a terminal without bce: libvterm fed one
 // byte at a time, and the cells a scroll brings in shown in the default colours until
-// something is written or erased there.
+// something is written or erased there. An erased cell takes only the colours in force, not
+// reverse video, as xterm erases (libvterm 0.1 kept reverse there too).
 class DefaultFillTerminal {
  public:
   DefaultFillTerminal() : vt_(vterm_new(kScreenRows, kScreenCols)) {
@@ -265,7 +266,8 @@ class DefaultFillTerminal {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
     const char32_t ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     if (filled_[Index(row - 1, col - 1)]) return Describe(ch, nullptr, nullptr, false, false);
-    return Describe(ch, &cell.fg, &cell.bg, cell.attrs.reverse != 0, cell.attrs.bold != 0);
+    const bool erased = cell.chars[0] == 0;
+    return Describe(ch, &cell.fg, &cell.bg, !erased && cell.attrs.reverse != 0, cell.attrs.bold != 0);
   }
 
   static std::string Describe(char32_t ch, const VTermColor* fg, const VTermColor* bg, bool reverse, bool bold) {
@@ -315,13 +317,14 @@ class DefaultFillTerminal {
   static constexpr std::size_t kCells = kScreenRows * kScreenCols;
 };
 
-// What the frame shows when drawn whole on a fresh terminal of that colour depth.
-std::vector<std::string> Repainted(ColourDepth depth, const TerminalTraits& traits, const ScreenCells& frame) {
+// What the frame shows when drawn whole on a fresh terminal of that colour depth, every cell
+// written as a glyph, none erased.
+std::vector<std::string> Repainted(ColourDepth depth, const ScreenCells& frame) {
   VTerm* vt = vterm_new(kScreenRows, kScreenCols);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  const std::string bytes = FrameWriter(depth, traits).Frame(frame, 1, 1, false);
+  const std::string bytes = FrameWriter(depth, XtermTraits(true, false)).Frame(frame, 1, 1, false);
   vterm_input_write(vt, bytes.data(), bytes.size());
   std::vector<std::string> cells;
   for (int row = 0; row < kScreenRows; ++row) {
@@ -338,7 +341,8 @@ std::vector<std::string> Repainted(ColourDepth depth, const TerminalTraits& trai
 
 // Where terminfo claims bce but the terminal fills scrolled-in rows with its defaults, line
 // steps both ways, boxes opened and closed over the page (the menu's) and scattered changes
-// still show each frame as a full repaint would, in every colour depth.
+// still show each frame as a full repaint would, in every colour depth (in monochrome the
+// page's light background is reverse video, which an erase does not give).
 TEST(FrameWriter, ARowBroughtInByAScrollNeverShowsTheTerminalsOwnFill) {
   const ColourDepth depths[] = {ColourDepth::Mono, ColourDepth::Eight, ColourDepth::Sixteen,
                                 ColourDepth::Indexed256, ColourDepth::Direct};
@@ -367,7 +371,7 @@ TEST(FrameWriter, ARowBroughtInByAScrollNeverShowsTheTerminalsOwnFill) {
       const std::string bytes = writer.Frame(frame, 1, 1, false);
       if (bytes.find("\n") != std::string::npos || bytes.find("\x1bM") != std::string::npos) ++scrolls;
       terminal.Feed(bytes);
-      const std::vector<std::string> want = Repainted(depth, traits, frame);
+      const std::vector<std::string> want = Repainted(depth, frame);
       for (int row = 1; row <= kScreenRows; ++row) {
         for (int col = 1; col <= kScreenCols; ++col) {
           ASSERT_EQ(terminal.Shown(row, col), want[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)])

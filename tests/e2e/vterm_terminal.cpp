@@ -418,6 +418,11 @@ void VTermTerminal::Resize(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &size);
+  // The program answers a resize as it answers a key: a wait for quiet gives it the time.
+  // Without this a wait right after a resize could end before the repaint came, leaving
+  // whatever the emulator made of the old screen at the new size (which depends on its
+  // version: some keep the rows where they were, some move them).
+  lastInput_ = std::chrono::steady_clock::now();
 }
 
 void VTermTerminal::Signal(int signo) {

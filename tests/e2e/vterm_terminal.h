@@ -118,7 +118,7 @@ class VTermTerminal {
   bool canonicalEcho();  // ICANON and ECHO both on, as a shell leaves its terminal
   bool keypadTransmit();  // the keypad sends its own sequences (smkx)
 
-  // The terminal's size changes (the program gets SIGWINCH).
+  // The terminal's size changes (the program gets SIGWINCH); a wait for quiet counts from it.
   void Resize(int rows, int cols);
   void Signal(int signo);
   // To the program's whole process group, as a shell's fg or a terminal's Ctrl+Z sends.
