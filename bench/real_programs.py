@@ -14,6 +14,7 @@ import fcntl
 import os
 import pty
 import select
+import shlex
 import shutil
 import signal
 import statistics
@@ -227,7 +228,7 @@ def make_fixtures(wanted):
     if wanted("open") or wanted("copy"):
         make_big_files()
     if wanted("down"):
-        make_wide_file()
+        make_down_files()
     subprocess.run(["sync"], check=True)
 
 
@@ -240,7 +241,9 @@ def make_big_files():
             out.write(block)
 
 
-def make_wide_file():
+def make_down_files():
+    long_txt = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
+    shutil.copy(long_txt, os.path.join(folder("downshort"), "LONG.TXT"))
     with open(os.path.join(folder("down"), "WIDE.TXT"), "wb") as out:
         for i in range(1, 3001):
             out.write(b"%6d " % i + b"wide line of text for the Down key " * 4 + b"\r\n")
@@ -318,6 +321,13 @@ def down_key():
     path = os.path.join(where, "WIDE.TXT")
     latency = {"ours": [], "less": []}
     sizes = {"ours": [], "less": []}
+    # In tmux: the bytes each program writes into the pane, on the wide lines and on the short
+    # ones of LONG.TXT, and the bytes tmux sends on for the wide ones, by the pane's TERM.
+    files = {"wide": (where, path, b"Down key"),
+             "short": (os.path.join(WORK, "downshort"), os.path.join(WORK, "downshort", "LONG.TXT"), b"PLANT LOG")}
+    terms = ("xterm-256color", "screen-256color", "tmux-256color")
+    pane = {(f, t, p): [] for f in files for t in terms for p in ("ours", "less")}
+    forwarded = {(t, p): [] for t in terms for p in ("ours", "less")}
 
     def presses(session, program):
         for _ in range(10):
@@ -337,8 +347,75 @@ def down_key():
         less.frame()
         presses(less, "less")
         less.close()
+        for name, (folder_path, file_path, marker) in files.items():
+            for term in terms:
+                for program in ("ours", "less"):
+                    in_pane, sent_on = tmux_presses(folder_path, file_path, marker, term, program)
+                    pane[(name, term, program)] += in_pane
+                    if name == "wide":
+                        forwarded[(term, program)] += sent_on
     row("Down in the viewer: key to last byte", median(latency["ours"]), "s", "less -S", median(latency["less"]))
     row("Down in the viewer: bytes per key", median(sizes["ours"]), "B", "less -S", median(sizes["less"]), 1.0)
+    for term in terms:
+        row("Down in tmux, %s: bytes into the pane" % term, median(pane[("wide", term, "ours")]), "B",
+            "less -S", median(pane[("wide", term, "less")]), 1.0)
+    # Without bce the blanks that end a short line in the page's colours are written, where
+    # less, in the default colours, erases them.
+    for term in terms:
+        row("Down in tmux, %s: the same, short lines" % term, median(pane[("short", term, "ours")]), "B",
+            "less -S", median(pane[("short", term, "less")]), 1.0 if term == "xterm-256color" else None)
+    # tmux resets the colours and the scroll region after every update, so a coloured page
+    # scrolled in a region pays both again at each key, which less's full-screen scroll in the
+    # default colours does not.
+    for term in terms:
+        row("Down in tmux, %s: bytes tmux sends on" % term, median(forwarded[(term, "ours")]), "B",
+            "less -S", median(forwarded[(term, "less")]))
+
+
+def tmux_presses(where, path, marker, term, program):
+    """Ten Downs to the program in a tmux pane of 80x25 (status line off, TERM set to `term`
+    in the pane, xterm-256color outside): the bytes the program writes into the pane, taken
+    by pipe-pane, and the bytes tmux sends on to its own terminal, for each press."""
+    socket = os.path.join(WORK, "tmux.socket")
+    config = os.path.join(WORK, "tmux.conf")
+    taken = os.path.join(WORK, "pane.bytes")
+    with open(config, "w") as out:
+        out.write("set -g status off\nset -g default-terminal %s\n" % term)
+    open(taken, "wb").close()
+    argv = [KCTWRX09] if program == "ours" else ["/usr/bin/less", "-S", path]
+    tmux = ["/usr/bin/tmux", "-S", socket, "-f", config]
+    session = Session(tmux + ["new-session", "-c", where, shlex.join(argv)], where, environment(where))
+    if program == "ours":
+        main_window(session)
+        viewer_page(session)
+    else:
+        session.frame(marker)
+    subprocess.run(tmux + ["pipe-pane", "-O", "cat >> " + shlex.quote(taken)], check=True)
+    session.drain(0.2)
+    in_pane, sent_on = [], []
+    for _ in range(10):
+        before = settled_size(taken)
+        since = len(session.out)
+        session.send(DOWN)
+        _, count = session.frame(since=since)
+        in_pane.append(settled_size(taken) - before)
+        sent_on.append(count)
+    subprocess.run(tmux + ["kill-server"], check=False)
+    session.drain(0.2)
+    os.waitpid(session.pid, 0)
+    os.close(session.fd)
+    return in_pane, sent_on
+
+
+def settled_size(path):
+    """The file's size once it has stopped growing for 20 ms."""
+    size = os.path.getsize(path)
+    while True:
+        time.sleep(0.02)
+        now = os.path.getsize(path)
+        if now == size:
+            return size
+        size = now
 
 
 def wakeups():

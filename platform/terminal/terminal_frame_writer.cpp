@@ -242,7 +242,11 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
 
   if (attr_) WriteAttrRuns(out, cells, *attr_, bestTop, bestBottom);
   const int incoming = bestUp ? bestBottom : bestTop;
-  if (traits_.erasesInColour) SetAttr(out, cells[Index(incoming, kScreenCols)].attr);
+  // The incoming row's colours go before the scroll even where the row is written whole: they
+  // are needed for it anyway, and a multiplexer that passes the scroll on to its own terminal
+  // (tmux) fills the row with the colours in force, so it need not change them again for the
+  // row's text.
+  SetAttr(out, cells[Index(incoming, kScreenCols)].attr);
   if (regionTop_ != bestTop || regionBottom_ != bestBottom) {
     out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
     regionTop_ = bestTop;

@@ -391,4 +391,65 @@ TEST(FrameWriter, AnUnchangedFrameWritesNothing) {
   EXPECT_EQ(writer.Frame(frame, 3, 5, true), "\x1b[C");
 }
 
+// A terminal that notes, at each scroll, whether the background in force is that of the page's
+// text (a row in the middle of the page shows it).
+class ScrollColours {
+ public:
+  ScrollColours() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.moverect = [](VTermRect, VTermRect, void* self) {
+      static_cast<ScrollColours*>(self)->Scrolled();
+      return 0;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~ScrollColours() { vterm_free(vt_); }
+  ScrollColours(const ScrollColours&) = delete;
+  ScrollColours& operator=(const ScrollColours&) = delete;
+
+  void Feed(const std::string& bytes) {
+    for (const char byte : bytes) vterm_input_write(vt_, &byte, 1);
+  }
+
+  int scrolls = 0;
+  int inOtherColours = 0;
+
+ private:
+  void Scrolled() {
+    VTermValue pen;
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &pen);
+    VTermScreenCell text;
+    vterm_screen_get_cell(screen_, VTermPos{11, 0}, &text);
+    ++scrolls;
+    if (!vterm_color_is_equal(&pen.color, &text.bg)) ++inOtherColours;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+// A multiplexer that passes a scroll on to its own terminal (tmux) fills the row brought in
+// with the colours in force at the scroll; in the row's own colours its text then goes out
+// without a change of colours. Line steps both ways, with and without bce.
+TEST(FrameWriter, AScrollHappensInTheColoursOfTheRowItBringsIn) {
+  std::mt19937 random(11);
+  const std::vector<std::string> lines = Lines(random, 200);
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    ScrollColours terminal;
+    FrameWriter writer(ColourDepth::Indexed256, XtermTraits(true, bce));
+    int top = 1;
+    terminal.Feed(writer.Frame(Page(lines, top), 1, 1, false));
+    for (int step = 0; step < 60; ++step) {
+      top += step % 5 == 4 ? -1 : 1;
+      terminal.Feed(writer.Frame(Page(lines, top), 1, 1, false));
+    }
+    EXPECT_GT(terminal.scrolls, 50);
+    EXPECT_EQ(terminal.inOtherColours, 0);
+  }
+}
+
 }  // namespace
