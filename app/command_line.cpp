@@ -2,7 +2,7 @@
 // folder lie as the environment now sets them, so a user sees the folders really used.
 #include "app/command_line.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -49,15 +49,18 @@ constexpr std::string_view kSettings =
     "                        files: 437 (default), 737, 775, 850, 852, 855, 857, 858,\n"
     "                        860, 861, 863, 865, 866, 869\n";
 
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 void PrintUsage(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
   const std::string& driveC = dos.driveFolders['C' - 'A'];
-  std::cout << (executable == Executable::Program ? kProgramUsage : kInterpreterUsage) << kSettings
-            << "\nWith the settings as they are:\n"
-            << "  drive C:   " << (driveC.empty() ? std::string("(none)") : driveC) << "  (C:\\TEXT.BAT lies here)\n"
-            << "  state:     " << (dos.stateFolder.empty() ? std::string("(none)") : dos.stateFolder) << '\n'
-            << "  code page: " << (dos.unknownCodePage ? "none known: " + *dos.unknownCodePage
-                                                      : std::to_string(dos.codePage.number())) << '\n';
+  Print(executable == Executable::Program ? kProgramUsage : kInterpreterUsage);
+  Print(kSettings);
+  Print("\nWith the settings as they are:\n  drive C:   " + (driveC.empty() ? std::string("(none)") : driveC) +
+        "  (C:\\TEXT.BAT lies here)\n  state:     " +
+        (dos.stateFolder.empty() ? std::string("(none)") : dos.stateFolder) + "\n  code page: " +
+        (dos.unknownCodePage ? "none known: " + *dos.unknownCodePage : std::to_string(dos.codePage.number())) +
+        '\n');
 }
 
 const char* NameOf(Executable executable) { return executable == Executable::Program ? "kctwrx09" : "lumavex"; }
@@ -71,19 +74,19 @@ std::optional<int> AnswerFlags(Executable executable, int argc, char** argv) {
   if (flag == "--help") {
     PrintUsage(executable);
   } else if (flag == "--version") {
-    std::cout << name << " (LumaVex) " << LUMAVEX_VERSION << '\n';
+    Print(std::string(name) + " (LumaVex) " LUMAVEX_VERSION "\n");
   } else {
     return std::nullopt;
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 std::optional<int> RefuseSettings(Executable executable) {
   const platform::DosSettings dos = platform::DosSettings::FromEnvironment();
   if (!dos.unknownCodePage) return std::nullopt;
-  std::cerr << NameOf(executable) << ": LUMAVEX_CODEPAGE=\"" << *dos.unknownCodePage
-            << "\" is no code page known here; known: " << platform::CodePage::KnownText() << '\n';
+  const std::string line = std::string(NameOf(executable)) + ": LUMAVEX_CODEPAGE=\"" + *dos.unknownCodePage +
+                           "\" is no code page known here; known: " + platform::CodePage::KnownText() + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
   return 1;
 }
 

@@ -2,9 +2,9 @@
 // settings come from the environment.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 
 #include "app/command_line.h"
 #include "browser/frmzacni.h"
@@ -23,14 +23,16 @@ int main(int argc, char** argv) {
     platform::Dos probe(settings.dos);
     if (!probe.AdoptHostCurrentDirectory()) {
       std::error_code error;
-      std::cerr << "kctwrx09: the current directory " << std::filesystem::current_path(error).string()
-                << " lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... LUMAVEX_DRIVE_Z\n";
+      std::fprintf(stderr,
+                   "kctwrx09: the current directory %s lies on no drive; map a drive to it with LUMAVEX_DRIVE_A ... "
+                   "LUMAVEX_DRIVE_Z\n",
+                   std::filesystem::current_path(error).c_str());
       return 1;
     }
     if (const int error = probe.CurrentDirectoryReadError(); error != 0) {
       std::error_code ignored;
-      std::cerr << "kctwrx09: the current directory " << std::filesystem::current_path(ignored).string()
-                << " cannot be read: " << std::strerror(error) << '\n';
+      std::fprintf(stderr, "kctwrx09: the current directory %s cannot be read: %s\n",
+                   std::filesystem::current_path(ignored).c_str(), std::strerror(error));
       return 1;
     }
   }

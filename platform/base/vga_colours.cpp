@@ -2,6 +2,7 @@
 #include "platform/base/vga_colours.h"
 
 #include <array>
+#include <cstddef>
 
 namespace platform {
 
@@ -17,7 +18,7 @@ constexpr std::array<Rgb, 16> kVga = {{
 // The six levels of each axis of xterm's 6x6x6 colour cube (entries 16..231).
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
-Rgb Entry256(int index) {
+constexpr Rgb Entry256(int index) {
   if (index >= 232) {
     const auto level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return {level, level, level};
@@ -28,7 +29,7 @@ Rgb Entry256(int index) {
           static_cast<std::uint8_t>(kCubeLevels[cube % 6])};
 }
 
-int Distance(Rgb a, Rgb b) {
+constexpr int Distance(Rgb a, Rgb b) {
   const int dr = a.red - b.red;
   const int dg = a.green - b.green;
   const int db = a.blue - b.blue;
@@ -58,9 +59,26 @@ void AppendRgbSgr(std::string& sgr, const char* select, Rgb c) {
   }
 }
 
+constexpr int NearestEntry(Rgb colour) {
+  int best = 16;
+  for (int index = 17; index < 256; ++index) {
+    if (Distance(Entry256(index), colour) < Distance(Entry256(best), colour)) best = index;
+  }
+  return best;
+}
+
+// The search over the 240 entries is made by the compiler, not at every start.
+constexpr std::array<int, 16> kNearestToVga = [] {
+  std::array<int, 16> table{};
+  for (std::size_t c = 0; c < 16; ++c) table[c] = NearestEntry(kVga[c]);
+  return table;
+}();
+
 }  // namespace
 
 Rgb VgaRgb(int colour) { return kVga[static_cast<std::size_t>(colour & 15)]; }
+
+int Nearest256(Rgb colour) { return NearestEntry(colour); }
 
 ColourDepth DepthOf(int colours, bool directRgb) {
   if (directRgb || colours >= 0x1000000) return ColourDepth::Direct;
@@ -70,13 +88,6 @@ ColourDepth DepthOf(int colours, bool directRgb) {
   return ColourDepth::Mono;
 }
 
-int Nearest256(Rgb colour) {
-  int best = 16;
-  for (int index = 17; index < 256; ++index) {
-    if (Distance(Entry256(index), colour) < Distance(Entry256(best), colour)) best = index;
-  }
-  return best;
-}
 
 int AnsiColour(int dosColour) {
   const int low = dosColour & 7;
@@ -94,14 +105,9 @@ TerminalColours ColoursFor(ColourDepth depth, int dosFg, int dosBg) {
       return {AnsiColour(dosFg & 7), AnsiColour(dosBg & 7), dosFg >= 8, false};
     case ColourDepth::Sixteen:
       return {AnsiColour(dosFg), AnsiColour(dosBg), false, false};
-    case ColourDepth::Indexed256: {
-      static const std::array<int, 16> nearest = [] {
-        std::array<int, 16> table{};
-        for (int c = 0; c < 16; ++c) table[static_cast<std::size_t>(c)] = Nearest256(VgaRgb(c));
-        return table;
-      }();
-      return {nearest[static_cast<std::size_t>(dosFg)], nearest[static_cast<std::size_t>(dosBg)], false, false};
-    }
+    case ColourDepth::Indexed256:
+      return {kNearestToVga[static_cast<std::size_t>(dosFg)], kNearestToVga[static_cast<std::size_t>(dosBg)], false,
+              false};
     case ColourDepth::Direct:
       return {DirectColour(VgaRgb(dosFg)), DirectColour(VgaRgb(dosBg)), false, false};
   }

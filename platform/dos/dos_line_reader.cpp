@@ -12,6 +12,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if !defined(__clang__)  // the C library's header is C to clang++ (_Bool)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "platform/dos/dos.h"
@@ -90,9 +93,15 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char* p, std::size_t n, 
   if (n % 64 != 0) ClassifyBytes(p, n % 64, From(bits, whole));
 }
 
+// Asked of the C library, which has probed the processor already: the compiler's own probe
+// runs its CPUID queries again at every start, and in a virtual machine each one leaves it.
 bool HasAvx2() {
+#if defined(__clang__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#else
+  return CPU_FEATURE_ACTIVE(AVX2);
+#endif
 }
 
 LineReader::Classifier ChooseClassifier() { return HasAvx2() ? ClassifyAvx2 : ClassifySse2; }

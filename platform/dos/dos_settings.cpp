@@ -56,7 +56,12 @@ DosSettings DosSettings::FromEnvironment() {
     char* end = nullptr;
     const double seconds = std::strtod(timeout->c_str(), &end);
     if (end != timeout->c_str() && *end == '\0' && std::isfinite(seconds) && seconds > 0 && seconds < 1e9) {
-      settings.lpt1Timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+      // Rounded up by hand: std::ceil would be the program's one use of libm, a library more
+      // to load at every start.
+      const double milliseconds = seconds * 1000;
+      auto whole = static_cast<long long>(milliseconds);
+      if (static_cast<double>(whole) < milliseconds) ++whole;
+      settings.lpt1Timeout = std::chrono::milliseconds(whole);
     }
   }
   const std::optional<std::string> stateFolder = Variable("LUMAVEX_STATE");

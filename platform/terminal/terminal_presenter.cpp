@@ -89,8 +89,10 @@ bool TerminalTypeUsable(int outFd) {
 
 // Box drawing and the other glyphs of the code pages need a UTF-8 locale; a bare C locale (common in
 // containers and under su) would turn them into question marks, so it is taken as C.UTF-8.
+// Only the character type is taken from the user: the messages stay in English like the
+// program's own, numbers keep their C form, and the other categories are not loaded at start.
 void ChooseLocale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -219,6 +219,7 @@ TEST_F(Environment, PrinterTimeoutInSeconds) {
   EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1Timeout, std::chrono::seconds(30));
   const std::pair<const char*, std::chrono::milliseconds> cases[] = {
       {"5", std::chrono::seconds(5)},     {"0.25", std::chrono::milliseconds(250)},
+      {"0.0001", std::chrono::milliseconds(1)}, {"1.0005", std::chrono::milliseconds(1001)},
       {"0", std::chrono::seconds(30)},    {"-3", std::chrono::seconds(30)},
       {"soon", std::chrono::seconds(30)}, {"2s", std::chrono::seconds(30)},
       {"", std::chrono::seconds(30)},     {"inf", std::chrono::seconds(30)},
