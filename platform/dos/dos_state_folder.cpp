@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_host_io.h"
+
 namespace platform {
 
 namespace {
@@ -27,16 +29,6 @@ void MakeFolders(const std::string& path) {
     ::mkdir(path.substr(0, cut).c_str(), 0700);
     if (cut == std::string::npos) break;
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 // Opens a regular file of the folder without following a link or waiting on a FIFO.
@@ -115,7 +107,7 @@ bool StateFolder::Write(std::string_view name, std::string_view bytes) {
     fd = ::openat(folder, temporary.c_str(), flags, 0600);
   }
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
+  const bool written = WriteWhole(fd, bytes);
   if (::close(fd) != 0 || !written || ::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) != 0) {
     ::unlinkat(folder, temporary.c_str(), 0);
     return false;

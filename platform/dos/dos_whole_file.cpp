@@ -15,6 +15,7 @@
 #include <charconv>
 #include <climits>
 
+#include "platform/dos/dos_host_io.h"
 #include "platform/dos/dos_state.h"
 
 namespace platform {
@@ -41,16 +42,6 @@ pid_t WriterOf(std::string_view rest) {
 std::string FolderOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 }  // namespace
@@ -95,7 +86,7 @@ int WriteWholeFile(const std::string& target, std::string_view name, std::string
   std::string temporary;
   const int fd = CreateTemporary(target, name, temporary);
   if (fd < 0) return errno;
-  int error = WriteAll(fd, bytes) ? 0 : errno;
+  int error = WriteWhole(fd, bytes) ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) error = PutInPlace(temporary, target, replace);
   if (error != 0) ::unlink(temporary.c_str());
