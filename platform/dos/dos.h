@@ -70,6 +70,8 @@ class Dos {
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
+  // The state stays where it is; the moved-from layer holds nothing.
+  Dos(Dos&&) noexcept;
 
   // --- drives and directories ---
   // Takes the current drive and directory from the host's current directory (the drive

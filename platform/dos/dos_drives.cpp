@@ -17,6 +17,8 @@ Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settin
 
 Dos::~Dos() = default;
 
+Dos::Dos(Dos&&) noexcept = default;
+
 void Dos::SetFaultInjector(FaultInjector* injector) { state_->injector = injector; }
 
 int Dos::CurrentDirectoryReadError() const {

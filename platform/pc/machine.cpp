@@ -35,7 +35,10 @@ MachineSettings MachineSettings::FromEnvironment() {
 }
 
 Machine::Machine(Console& console, MachineSettings settings)
-    : dos(std::move(settings.dos)),
+    : Machine(console, Dos(std::move(settings.dos)), settings) {}
+
+Machine::Machine(Console& console, Dos started, const MachineSettings& settings)
+    : dos(std::move(started)),
       mouse(settings.mouse && console.HasMouse()),
       forms(*this),
       console_(console),

@@ -29,6 +29,8 @@ struct MachineSettings {
 class Machine {
  public:
   Machine(Console& console, MachineSettings settings);
+  // Over a DOS layer already started (settings.dos is not read then).
+  Machine(Console& console, Dos started, const MachineSettings& settings);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

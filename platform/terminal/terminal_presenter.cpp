@@ -100,13 +100,15 @@ void ChooseLocale() {
 }
 
 // The program's keys arrive as bytes: no echo, no line editing, no CR to LF, no flow
-// control, no suspend or quit characters (DOS had neither). Ctrl+C stays SIGINT.
+// control, no suspend or quit characters (DOS had neither). Ctrl+C stays SIGINT and leaves
+// the keys typed before it waiting. A line feed the frames send moves down only.
 void ProgramModes(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) return;
   modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
+  modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
   modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-  modes.c_lflag |= ISIG;
+  modes.c_lflag |= ISIG | NOFLSH;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
@@ -139,10 +141,9 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : o
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) RefuseTerminalType();
   set_term(screen_);
-  cbreak();
+  // newterm itself takes cbreak mode; the rest of the program's modes come in one call below.
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   typeahead(-1);  // a frame is never cut short by keys waiting
