@@ -64,15 +64,8 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
 }
 
 // The screen needs a terminal type that can place the cursor anywhere and clear the screen;
-// a glass teletype (TERM=dumb) would run unseen. Asked of terminfo before the screen library
-// starts, so that nothing is written to a terminal that cannot show the screen.
-bool TerminalTypeUsable(int outFd) {
-  int status = 0;
-  if (setupterm(nullptr, outFd, &status) != OK) return false;
-  const bool usable = !TerminfoString("cup").empty() && !TerminfoString("clear").empty();
-  del_curterm(cur_term);
-  return usable;
-}
+// a glass teletype (TERM=dumb) would run unseen.
+bool TerminalTypeUsable() { return !TerminfoString("cup").empty() && !TerminfoString("clear").empty(); }
 
 [[noreturn]] void RefuseTerminalType() {
   const char* term = std::getenv("TERM");
@@ -137,10 +130,15 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : o
   const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (probe < 0) CannotOpenTerminal(errno);
   ::close(probe);
-  if (!TerminalTypeUsable(outFd)) RefuseTerminalType();
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) RefuseTerminalType();
   set_term(screen_);
+  // newterm has read the description and taken cbreak mode, but written nothing yet: a type
+  // that cannot show the screen gets the shell's modes back and is refused before any output.
+  if (!TerminalTypeUsable()) {
+    reset_shell_mode();
+    RefuseTerminalType();
+  }
   // newterm itself takes cbreak mode; the rest of the program's modes come in one call below.
   noecho();
   nonl();
