@@ -1,7 +1,8 @@
 // The external commands that lumavex knows: `kctwrx09` (the program, next to lumavex or on
 // PATH) and `edit` (the host's editor on the host path of its DOS argument). Each runs as a
 // child with the terminal as it is, and the interpreter waits for it; Ctrl+C meanwhile
-// reaches only the child, and a signal sent to lumavex goes on to it and then ends lumavex. Arguments go straight into the child's argv, never through a shell.
+// reaches only the child, and a signal sent to lumavex goes on to it and then ends lumavex.
+// Arguments go straight into the child's argv, never through a shell.
 #pragma once
 
 #include <iosfwd>
