@@ -26,20 +26,37 @@ Cell& At(ScreenCells& cells, int row, int col) {
   return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
 }
 
+// A libvterm terminal kScreenCols wide taking UTF-8, freed with this. Its callbacks, when
+// given, are set before the reset, so they see the reset's damage too.
+class LibVTerm {
+ public:
+  explicit LibVTerm(int rows = kScreenRows, const VTermScreenCallbacks* callbacks = nullptr, void* user = nullptr)
+      : vt(vterm_new(rows, kScreenCols)) {
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    if (callbacks != nullptr) vterm_screen_set_callbacks(screen, callbacks, user);
+    vterm_screen_reset(screen, 1);
+  }
+  ~LibVTerm() { vterm_free(vt); }
+  LibVTerm(const LibVTerm&) = delete;
+  LibVTerm& operator=(const LibVTerm&) = delete;
+
+  // A byte at a time, as a slow link delivers them.
+  void FeedBytewise(const std::string& bytes) {
+    for (const char byte : bytes) vterm_input_write(vt, &byte, 1);
+  }
+
+  VTerm* vt;
+  VTermScreen* screen;
+};
+
 class Emulator {
  public:
-  explicit Emulator(int rows = kScreenRows) : vt_(vterm_new(rows, kScreenCols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  explicit Emulator(int rows = kScreenRows) : term_(rows) {}
 
   void Feed(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
+    vterm_input_write(term_.vt, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(term_.screen);
   }
 
   // Where the screen differs from the frame (glyph, colour indexes), or "" when it does not.
@@ -47,7 +64,7 @@ class Emulator {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
         VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+        vterm_screen_get_cell(term_.screen, VTermPos{row - 1, col - 1}, &cell);
         const Cell& want = frame[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
         const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
         const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? cell.fg.indexed.idx : -1;
@@ -70,8 +87,7 @@ class Emulator {
   }
 
  private:
-  VTerm* vt_;
-  VTermScreen* screen_;
+  LibVTerm term_;
 };
 
 TerminalTraits XtermTraits(bool scrollRegion, bool bce) {
@@ -242,28 +258,12 @@ TEST(FrameWriter, TheBottomRightCellIsShownWhereWritingItWouldScroll) {
 // reverse video, as xterm erases (libvterm 0.1 kept reverse there too).
 class DefaultFillTerminal {
  public:
-  DefaultFillTerminal() : vt_(vterm_new(kScreenRows, kScreenCols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.damage = [](VTermRect rect, void* self) { return static_cast<DefaultFillTerminal*>(self)->Damage(rect); };
-    callbacks_.moverect = [](VTermRect dest, VTermRect src, void* self) {
-      return static_cast<DefaultFillTerminal*>(self)->Move(dest, src);
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~DefaultFillTerminal() { vterm_free(vt_); }
-  DefaultFillTerminal(const DefaultFillTerminal&) = delete;
-  DefaultFillTerminal& operator=(const DefaultFillTerminal&) = delete;
-
-  void Feed(const std::string& bytes) {
-    for (const char byte : bytes) vterm_input_write(vt_, &byte, 1);
-  }
+  void Feed(const std::string& bytes) { term_.FeedBytewise(bytes); }
 
   // A cell as shown: glyph, colours, reverse and bold.
   std::string Shown(int row, int col) {
     VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    vterm_screen_get_cell(term_.screen, VTermPos{row - 1, col - 1}, &cell);
     const char32_t ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     if (filled_[Index(row - 1, col - 1)]) return Describe(ch, nullptr, nullptr, false, false);
     const bool erased = cell.chars[0] == 0;
@@ -286,6 +286,17 @@ class DefaultFillTerminal {
   }
 
  private:
+  static const VTermScreenCallbacks* Callbacks() {
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.damage = [](VTermRect rect, void* self) { return static_cast<DefaultFillTerminal*>(self)->Damage(rect); };
+      c.moverect = [](VTermRect dest, VTermRect src, void* self) {
+        return static_cast<DefaultFillTerminal*>(self)->Move(dest, src);
+      };
+      return c;
+    }();
+    return &callbacks;
+  }
   static std::size_t Index(int row, int col) { return static_cast<std::size_t>(row * kScreenCols + col); }
   int Damage(VTermRect rect) {
     for (int row = rect.start_row; row < rect.end_row; ++row) {
@@ -309,33 +320,27 @@ class DefaultFillTerminal {
     return 1;
   }
 
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
+  static constexpr std::size_t kCells = kScreenRows * kScreenCols;
   std::vector<bool> filled_ = std::vector<bool>(kCells, false);
   bool scrolled_ = false;
-  static constexpr std::size_t kCells = kScreenRows * kScreenCols;
+  LibVTerm term_{kScreenRows, Callbacks(), this};  // last: the reset's damage needs filled_
 };
 
 // What the frame shows when drawn whole on a fresh terminal of that colour depth, every cell
 // written as a glyph, none erased.
 std::vector<std::string> Repainted(ColourDepth depth, const ScreenCells& frame) {
-  VTerm* vt = vterm_new(kScreenRows, kScreenCols);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
+  LibVTerm term;
   const std::string bytes = FrameWriter(depth, XtermTraits(true, false)).Frame(frame, 1, 1, false);
-  vterm_input_write(vt, bytes.data(), bytes.size());
+  vterm_input_write(term.vt, bytes.data(), bytes.size());
   std::vector<std::string> cells;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
       VTermScreenCell cell;
-      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      vterm_screen_get_cell(term.screen, VTermPos{row, col}, &cell);
       cells.push_back(DefaultFillTerminal::Describe(cell.chars[0] == 0 ? U' ' : cell.chars[0], &cell.fg, &cell.bg,
                                                     cell.attrs.reverse != 0, cell.attrs.bold != 0));
     }
   }
-  vterm_free(vt);
   return cells;
 }
 
@@ -395,40 +400,33 @@ TEST(FrameWriter, AnUnchangedFrameWritesNothing) {
 // text (a row in the middle of the page shows it).
 class ScrollColours {
  public:
-  ScrollColours() : vt_(vterm_new(kScreenRows, kScreenCols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.moverect = [](VTermRect, VTermRect, void* self) {
-      static_cast<ScrollColours*>(self)->Scrolled();
-      return 0;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~ScrollColours() { vterm_free(vt_); }
-  ScrollColours(const ScrollColours&) = delete;
-  ScrollColours& operator=(const ScrollColours&) = delete;
-
-  void Feed(const std::string& bytes) {
-    for (const char byte : bytes) vterm_input_write(vt_, &byte, 1);
-  }
+  void Feed(const std::string& bytes) { term_.FeedBytewise(bytes); }
 
   int scrolls = 0;
   int inOtherColours = 0;
 
  private:
+  static const VTermScreenCallbacks* Callbacks() {
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.moverect = [](VTermRect, VTermRect, void* self) {
+        static_cast<ScrollColours*>(self)->Scrolled();
+        return 0;
+      };
+      return c;
+    }();
+    return &callbacks;
+  }
   void Scrolled() {
     VTermValue pen;
-    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &pen);
+    vterm_state_get_penattr(vterm_obtain_state(term_.vt), VTERM_ATTR_BACKGROUND, &pen);
     VTermScreenCell text;
-    vterm_screen_get_cell(screen_, VTermPos{11, 0}, &text);
+    vterm_screen_get_cell(term_.screen, VTermPos{11, 0}, &text);
     ++scrolls;
     if (!vterm_color_is_equal(&pen.color, &text.bg)) ++inOtherColours;
   }
 
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
+  LibVTerm term_{kScreenRows, Callbacks(), this};
 };
 
 // A multiplexer that passes a scroll on to its own terminal (tmux) fills the row brought in
