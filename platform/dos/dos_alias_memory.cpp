@@ -179,7 +179,6 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
     fingerprints.clear();
     return folder;
   }
-  folder->remembered_.holdersDigest = dosnames::HoldersDigest(fingerprints);
   folder->kind_ = Kind::Read;
   return folder;
 }
