@@ -110,19 +110,22 @@ std::optional<std::string> Resolved(const std::string& folder) {
   return std::string(real);
 }
 
-// Up to `limit` bytes from the start of a file.
-bool ReadAll(int fd, std::string& bytes, std::size_t limit) {
+// An opened memory file read (up to a byte past the size fstat gave), and closed.
+bool ReadAll(const StateFolder::Opened& opened, std::string& bytes) {
+  const std::size_t limit = static_cast<std::size_t>(opened.st.st_size) + 1;
   bytes.resize(limit);
   std::size_t have = 0;
+  bool read = true;
   while (have < limit) {
-    const ssize_t got = ::read(fd, bytes.data() + have, limit - have);
+    const ssize_t got = ::read(opened.fd, bytes.data() + have, limit - have);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
+    if (got < 0) read = false;
+    if (got <= 0) break;
     have += static_cast<std::size_t>(got);
   }
+  ::close(opened.fd);
   bytes.resize(have);
-  return true;
+  return read;
 }
 
 // The next NUL-ended field of `rest`, taken off it.
@@ -179,7 +182,6 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
     fingerprints.clear();
     return folder;
   }
-  folder->remembered_.holdersDigest = dosnames::HoldersDigest(fingerprints);
   folder->kind_ = Kind::Read;
   return folder;
 }
@@ -343,9 +345,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
     }
   }
   std::string bytes;
-  const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size) + 1);
-  ::close(fd);
-  if (!read) bytes.clear();
+  if (!ReadAll(opened, bytes)) bytes.clear();
   std::shared_ptr<const RememberedFolder> folder =
       RememberedFolder::FromBytes(std::move(*key), file, hostFolder, page_, std::move(bytes));
   if (cache_.size() >= 8) cache_.clear();
@@ -367,9 +367,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::stri
   StateFolder::Opened opened;
   if (state_.Open(olderFile, kMemoryLimit, opened) != StateFolder::Found::Opened) return missing();
   std::string bytes;
-  const bool read = ReadAll(opened.fd, bytes, static_cast<std::size_t>(opened.st.st_size) + 1);
-  ::close(opened.fd);
-  if (!read) return missing();
+  if (!ReadAll(opened, bytes)) return missing();
   return RememberedFolder::FromOlder(std::move(key), std::move(file), hostFolder, std::move(olderFile), *resolved,
                                      std::move(bytes));
 }

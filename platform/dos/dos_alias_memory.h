@@ -38,7 +38,7 @@ class RememberedFolder {
     Read,     // a memory of this folder
   };
   RememberedFolder() = default;
-  // `key` is the folder's identity, `file` the memory file's name; `bytes` its content.
+  // `key` is the folder's identity, `file` the memory file's name, `hint` the folder's path.
   RememberedFolder(Kind kind, std::string key, std::string file, std::string hint);
   // `bytes` hold names of `page`, or are no memory of this folder under it.
   static std::shared_ptr<RememberedFolder> FromBytes(std::string key, std::string file, std::string hint,

@@ -524,7 +524,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     if (kind[i] == kPlain) holders.push_back(NameFingerprint(hostNames[i]));
   }
   const bool holdersChanged =
-      holders.size() != remembered.holders.size() || HoldersDigest(holders) != remembered.holdersDigest;
+      holders.size() != remembered.holders.size() || HoldersDigest(holders) != HoldersDigest(remembered.holders);
   result.changed = !result.forgotten.empty() || !aliased.empty() || holdersChanged || remembered.rewrite;
   if (result.changed) {
     // In listing order, so that the memory file is written reading the names one after

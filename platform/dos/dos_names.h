@@ -83,7 +83,6 @@ struct Remembered {
   // yields to a host name whose plain name it now is, since that one held the name before.
   tsl::robin_set<std::string_view> yielding;
   std::vector<std::uint64_t> holders;
-  std::uint64_t holdersDigest = 0;
   bool rewrite = false;  // an older memory's: to be written again whatever the listing
 };
 

@@ -31,11 +31,11 @@ void MakeFolders(const std::string& path) {
   }
 }
 
-// Opens a regular file of the folder without following a link or waiting on a FIFO.
-int OpenRegular(int folder, const char* name, int flags, mode_t mode = 0) {
+// Opens a regular file of the folder without following a link or waiting on a FIFO, with
+// what fstat said of it in `st`.
+int OpenRegular(int folder, const char* name, int flags, struct stat& st, mode_t mode = 0) {
   const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = ELOOP;  // as a link is refused: not a file to use
@@ -84,10 +84,9 @@ int StateFolder::Folder(bool create) {
 StateFolder::Found StateFolder::Open(std::string_view name, std::size_t sizeLimit, Opened& opened) {
   const int folder = Folder(false);
   if (folder < 0) return Found::Missing;
-  opened.fd = ::openat(folder, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  opened.fd = OpenRegular(folder, std::string(name).c_str(), O_RDONLY, opened.st);
   if (opened.fd < 0) return errno == ENOENT ? Found::Missing : Found::Unfit;
-  if (::fstat(opened.fd, &opened.st) != 0 || !S_ISREG(opened.st.st_mode) ||
-      static_cast<std::size_t>(opened.st.st_size) > sizeLimit) {
+  if (static_cast<std::size_t>(opened.st.st_size) > sizeLimit) {
     ::close(opened.fd);
     opened.fd = -1;
     return Found::Unfit;
@@ -123,10 +122,11 @@ void StateFolder::Remove(std::string_view name) {
 StateFolder::Lock::Lock(StateFolder& folder) {
   const int dir = folder.Folder(true);
   if (dir < 0) return;
-  fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT, 0600);
+  struct stat st;
+  fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT, st, 0600);
   // A link or anything else in the lock's place is taken away, never followed.
   if (fd_ < 0 && errno == ELOOP && ::unlinkat(dir, kLockName, 0) == 0) {
-    fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT | O_EXCL, 0600);
+    fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT | O_EXCL, st, 0600);
   }
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {

@@ -204,7 +204,6 @@ class FolderHistory {
     platform::dosnames::Remembered remembered;
     for (const auto& [host, dos] : memory_) remembered.aliases.emplace_back(host, dos);
     remembered.holders = holders_;
-    remembered.holdersDigest = platform::dosnames::HoldersDigest(holders_);
     platform::dosnames::ShortNames names = AssignShortNames(hostNames, remembered, CodePage());
     if (names.changed) {
       memory_.clear();
