@@ -28,6 +28,7 @@ import time
 BIN_DIR, WORK, ROUNDS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
 ONLY = sys.argv[4] if len(sys.argv) > 4 else None
 KCTWRX09 = os.path.join(BIN_DIR, "kctwrx09")
+LONG_TXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
 QUIET = 0.15   # seconds without output after which a frame is taken as whole
 TIMEOUT = 60.0
 DOWN = b"\x1bOB"
@@ -242,8 +243,7 @@ def make_big_files():
 
 
 def make_down_files():
-    long_txt = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
-    shutil.copy(long_txt, os.path.join(folder("downshort"), "LONG.TXT"))
+    shutil.copy(LONG_TXT, os.path.join(folder("downshort"), "LONG.TXT"))
     with open(os.path.join(folder("down"), "WIDE.TXT"), "wb") as out:
         for i in range(1, 3001):
             out.write(b"%6d " % i + b"wide line of text for the Down key " * 4 + b"\r\n")
@@ -265,7 +265,6 @@ def first_frame():
             ("plain without", plain, "fresh"), ("plain with", plain, remembered))
     times = {key: [] for key in ("small", "without", "with", "plain without", "plain with",
                                  "ls small", "ls many", "ls plain", "less")}
-    long_txt = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "LONG.TXT")
     for _ in range(ROUNDS):
         for key, where, state in runs:
             if state == "fresh":
@@ -276,7 +275,7 @@ def first_frame():
             session.close()
         times["ls small"].append(process_time(["ls", "-1"], small, c_ls))
         times["ls many"].append(process_time(["ls", "-1"], many, c_ls))
-        less = Session(["/usr/bin/less", long_txt], small, environment(small))
+        less = Session(["/usr/bin/less", LONG_TXT], small, environment(small))
         shown, _ = less.frame()
         times["less"].append(shown - less.start)
         less.close()
