@@ -42,7 +42,7 @@ struct TerminalColours {
 TerminalColours ColoursFor(ColourDepth depth, int dosFg, int dosBg);
 
 // The plain SGR sequence (attributes reset first) that selects the same colours, for text
-// written outside the screen library.
+// written outside the frames.
 std::string SgrFor(ColourDepth depth, int dosFg, int dosBg);
 
 }  // namespace platform

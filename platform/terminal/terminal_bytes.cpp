@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_bytes.h"
 
-#include <curses.h>
 #include <term.h>
 #include <poll.h>
 #include <time.h>

@@ -28,7 +28,7 @@ Written WriteAll(int fd, std::string_view bytes, int waitMs = kNoLimit);
 std::string WithoutPadding(std::string_view text);
 
 // The current terminal type's string for a capability without its padding, empty when it
-// has none. Needs setupterm (or newterm) first.
+// has none. Needs setupterm first.
 std::string TerminfoString(const char* name);
 
 }  // namespace platform

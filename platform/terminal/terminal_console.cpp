@@ -47,7 +47,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, CodePage codePage) : inFd_
   input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")), codePage);
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
-  Send(outFd_, EnterBytes());
+  Send(outFd_, presenter_->enterScreen() + EnterBytes());
   PrepareLeaveBytes();
   terminal_guard::SetStopBytes(std::string(kCancel) + (mouse_ ? std::string(kMouseOff) : std::string()) +
                                presenter_->leaveModes());
@@ -86,8 +86,8 @@ bool TerminalConsole::TakeSignalled() {
   // Stopped and continued in the background: the terminal is the shell's for now.
   if (terminal_guard::Suspended()) return true;
   if (terminal_guard::TakeContinued()) {
-    // Whatever the terminal showed meanwhile is unknown, the screen library's idea of it
-    // included: a round trip through the shell's modes draws everything from nothing.
+    // Whatever the terminal showed meanwhile is unknown: a round trip through the shell's
+    // modes draws everything from nothing.
     terminal_guard::TakeResize();
     presenter_->Leave();
     EnterProgramMode();

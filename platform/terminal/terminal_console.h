@@ -40,7 +40,7 @@ class TerminalConsole : public Console {
  private:
   void Leave();
   void EnterProgramMode();
-  // What the program's modes add to the screen library's: keypad transmit, mouse reporting.
+  // The program's modes beside the screen's: keypad transmit, mouse reporting.
   std::string EnterBytes() const;
   // Takes what a signal changed (a continue, a resize) and redraws for it; true when the
   // frame is drawn (or must not be, while the shell has the terminal).

@@ -18,7 +18,7 @@ namespace platform {
 namespace terminal_guard {
 
 // Takes the terminal's modes as found (ttyFd) and installs the handlers; the emergency
-// bytes go to outFd. Called before the screen library starts, so that it installs none.
+// bytes go to outFd. Called before the presenter changes the terminal's modes.
 void Arm(int ttyFd, int outFd);
 // Handlers back to their defaults.
 void Disarm();

@@ -1,18 +1,16 @@
-// The presenter over ncursesw.
-#define NCURSES_WIDECHAR 1
+// The presenter over ncurses' terminfo library.
 #include "platform/terminal/terminal_presenter.h"
 
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
+#include <curses.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -24,6 +22,7 @@
 // term.h defines short macros for every capability; none of them is used here by name.
 #undef lines
 #undef columns
+#undef bell
 
 namespace platform {
 
@@ -67,6 +66,13 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
 // a glass teletype (TERM=dumb) would run unseen.
 bool TerminalTypeUsable() { return !TerminfoString("cup").empty() && !TerminfoString("clear").empty(); }
 
+// Colours need a number of them and a way to set both the foreground and the background.
+bool HasColours() {
+  auto has = [](const char* name) { return !TerminfoString(name).empty(); };
+  return tigetnum("colors") > 0 && tigetnum("pairs") > 0 &&
+         ((has("setaf") && has("setab")) || (has("setf") && has("setb")) || has("scp"));
+}
+
 [[noreturn]] void RefuseTerminalType() {
   const char* term = std::getenv("TERM");
   std::fprintf(stderr, "Cannot use the terminal type \"%s\".\n", term != nullptr ? term : "");
@@ -79,18 +85,6 @@ bool TerminalTypeUsable() { return !TerminfoString("cup").empty() && !TerminfoSt
 }
 
 [[noreturn]] void CannotOpenTerminal(int error) { CannotOpenTerminal(std::strerror(error)); }
-
-// Box drawing and the other glyphs of the code pages need a UTF-8 locale; a bare C locale (common in
-// containers and under su) would turn them into question marks, so it is taken as C.UTF-8.
-// Only the character type is taken from the user: the messages stay in English like the
-// program's own, numbers keep their C form, and the other categories are not loaded at start.
-void ChooseLocale() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-}
 
 // The program's keys arrive as bytes: no echo, no line editing, no CR to LF, no flow
 // control, no suspend or quit characters (DOS had neither). Ctrl+C stays SIGINT and leaves
@@ -111,55 +105,32 @@ void ProgramModes(int fd) {
 
 }  // namespace
 
-TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : outFd_(outFd), codePage_(codePage) {
+TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage)
+    : inFd_(inFd), outFd_(outFd), codePage_(codePage) {
   // Without a terminal to read keys from (no controlling terminal, input redirected) the
   // program could only draw its screen unseen and end at its first read.
   if (isatty(inFd) == 0) CannotOpenTerminal("the input is not a terminal");
-  ChooseLocale();
-  // The screen library gets its own descriptors, so closing its streams leaves ours open.
-  auto open = [](int fd, const char* mode) {
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
-    if (stream == nullptr) CannotOpenTerminal(errno);
-    return stream;
-  };
-  out_ = open(outFd, "w");
-  in_ = open(inFd, "r");
-  // Reading the terminal description takes one more descriptor. Without one the library
-  // would only say that it found no description, so the lack is named here.
+  // Reading the terminal description takes one more descriptor, and signals wake the
+  // program's waits through a pipe. Without a descriptor the library would only say that it
+  // found no description, and signals would go unseen, so the lack is named here.
   const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (probe < 0) CannotOpenTerminal(errno);
   ::close(probe);
-  screen_ = newterm(nullptr, out_, in_);
-  if (screen_ == nullptr) RefuseTerminalType();
-  set_term(screen_);
-  // newterm has read the description and taken cbreak mode, but written nothing yet: a type
-  // that cannot show the screen gets the shell's modes back and is refused before any output.
-  if (!TerminalTypeUsable()) {
-    reset_shell_mode();
-    RefuseTerminalType();
-  }
-  // newterm itself takes cbreak mode; the rest of the program's modes come in one call below.
-  noecho();
-  nonl();
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  typeahead(-1);  // a frame is never cut short by keys waiting
+  if (terminal_guard::WakeFd() < 0) CannotOpenTerminal(EMFILE);
+  int found = 0;
+  if (setupterm(nullptr, outFd, &found) != OK) RefuseTerminalType();
+  // A type that cannot show the screen is refused before any output or change of modes.
+  if (!TerminalTypeUsable()) RefuseTerminalType();
   ProgramModes(inFd);
-  def_prog_mode();
+  tcgetattr(inFd, &programModes_);
 
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
-  } else {
-    resize_term(kScreenRows, kScreenCols);
+    rows_ = size.ws_row;
+    cols_ = size.ws_col;
   }
-  // The screen library takes the terminal over (alternate screen, cleared); the frames are
-  // the writer's from here on.
-  refresh();
-  curs_set(0);
 
-  if (has_colors()) depth_ = DepthOf(tigetnum("colors"), tigetflag("RGB") > 0);
+  if (HasColours()) depth_ = DepthOf(tigetnum("colors"), tigetflag("RGB") > 0);
   reportsMouse_ = !TerminfoString("kmous").empty();
   keypadOn_ = TerminfoString("smkx");
   keypadOff_ = TerminfoString("rmkx");
@@ -173,7 +144,8 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : o
       return std::string(bytes != nullptr ? bytes : "");
     };
   }
-  traits.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const bool margins = tigetflag("am") > 0;
+  traits.lastCellScrolls = margins && tigetflag("xenl") <= 0;
   traits.insertCell = TerminfoString("ich1");
   if (const std::string ich = TerminfoString("ich"); traits.insertCell.empty() && !ich.empty()) {
     if (const char* one = tiparm(ich.c_str(), 1)) traits.insertCell = one;
@@ -186,16 +158,18 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage) : o
   traits.hideCursor = TerminfoString("civis");
   clear_ = traits.clear;
   hideCursor_ = traits.hideCursor;
+  // Another program may have left insert mode on or the margins changed; the frames count on
+  // overwriting and on the margins the description names.
+  enterScreen_ = TerminfoString("smcup") + TerminfoString("rmir");
+  if (const std::string on = TerminfoString("smam"), off = TerminfoString("rmam"); !on.empty() && !off.empty()) {
+    enterScreen_ += margins ? on : off;
+  }
+  leaveScreen_ = traits.showCursor + TerminfoString("rmcup");
   writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits), codePage_);
   leaveModes_ = writer_->ResetBytes() + keypadOff_ + TerminfoString("cnorm") + TerminfoString("rmcup");
 }
 
-TerminalPresenter::~TerminalPresenter() {
-  if (!isendwin()) endwin();
-  delscreen(screen_);
-  std::fclose(out_);
-  std::fclose(in_);
-}
+TerminalPresenter::~TerminalPresenter() { del_curterm(cur_term); }
 
 bool TerminalPresenter::Take(const TextScreen& screen, std::optional<PointerCell> pointer) {
   bool changed = !hasFrame_;
@@ -231,8 +205,8 @@ void TerminalPresenter::Send(std::string_view bytes) {
 void TerminalPresenter::ShowSizeRequest() {
   writer_->Forget();
   std::string bytes = writer_->ResetBytes() + clear_ + hideCursor_;
-  const std::vector<std::string> lines = WrapWords(kSizeRequest, COLS);
-  for (int row = 0; row < LINES && row < static_cast<int>(lines.size()); ++row) {
+  const std::vector<std::string> lines = WrapWords(kSizeRequest, cols_);
+  for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
     const char* move = tiparm(cup_.c_str(), row, 0);
     if (move != nullptr) bytes += move;
     bytes += lines[static_cast<std::size_t>(row)];
@@ -242,7 +216,7 @@ void TerminalPresenter::ShowSizeRequest() {
 }
 
 void TerminalPresenter::Show() {
-  if (LINES < kScreenRows || COLS < kScreenCols) {
+  if (rows_ < kScreenRows || cols_ < kScreenCols) {
     if (!small_ || !requestShown_) ShowSizeRequest();
     small_ = true;
     return;
@@ -263,7 +237,8 @@ void TerminalPresenter::Show() {
 void TerminalPresenter::Resize() {
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
+    rows_ = size.ws_row;
+    cols_ = size.ws_col;
   }
   writer_->Forget();
   requestShown_ = false;
@@ -271,19 +246,25 @@ void TerminalPresenter::Resize() {
 }
 
 void TerminalPresenter::Leave() {
-  Send(writer_->LeaveBytes());
-  endwin();
-  std::fflush(out_);
+  // The cursor goes to the bottom line first, where a terminal without an alternate screen
+  // goes on below what the program drew.
+  std::string bytes = writer_->LeaveBytes();
+  if (const char* bottom = tiparm(cup_.c_str(), rows_ - 1, 0)) bytes += bottom;
+  Send(bytes + leaveScreen_);
 }
 
 void TerminalPresenter::Reenter() {
-  reset_prog_mode();
-  refresh();  // the screen library takes the terminal back (alternate screen, modes)
+  tcsetattr(inFd_, TCSANOW, &programModes_);
+  Send(enterScreen_);
   writer_->Forget();
   requestShown_ = false;
   Show();
 }
 
-void TerminalPresenter::Bell() { beep(); }
+void TerminalPresenter::Bell() {
+  // A terminal without a bell flashes its screen instead.
+  const std::string bell = TerminfoString("bel");
+  Send(bell.empty() ? TerminfoString("flash") : bell);
+}
 
 }  // namespace platform

@@ -1,14 +1,17 @@
-// The text screen on a real terminal: ncursesw finds the terminal's description and sets its
-// modes; the frames themselves go out through the frame writer (terminal_frame_writer.h):
-// the 80x25 cells at the top left, each drawn as its code page's glyph (never a raw byte, so no
-// file can send the terminal a control sequence) in the nearest colours the terminal has
-// (vga_colours.h), the palette never redefined, only what changed, in one write; an unchanged
-// frame writes nothing. The mouse pointer is an overlay drawn as the DOS driver draws it in
-// text mode with its default masks (attribute AND 77h, then XOR 77h), never part of the
-// screen. A terminal smaller than 80x25 shows a plain request instead, until it grows.
+// The text screen on a real terminal: ncurses' terminfo library reads the terminal's
+// description; the presenter keeps the modes and enters and leaves the alternate screen with
+// the description's own strings, and the frames go out through the frame writer
+// (terminal_frame_writer.h): the 80x25 cells at the top left, each drawn as its code page's
+// glyph (never a raw byte, so no file can send the terminal a control sequence) in the
+// nearest colours the terminal has (vga_colours.h), the palette never redefined, only what
+// changed, in one write; an unchanged frame writes nothing. The mouse pointer is an overlay
+// drawn as the DOS driver draws it in text mode with its default masks (attribute AND 77h,
+// then XOR 77h), never part of the screen. A terminal smaller than 80x25 shows a plain
+// request instead, until it grows.
 #pragma once
 
-#include <cstdio>
+#include <termios.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,16 +22,15 @@
 #include "platform/terminal/terminal_frame_writer.h"
 #include "platform/terminal/terminal_last_frame.h"
 
-struct screen;
-
 namespace platform {
 
 class TerminalPresenter {
  public:
-  // Starts ncurses on the terminal (program mode: no echo, no line editing, no signals
-  // but Ctrl+C). Ends the process with a message, before anything is written, when the
-  // terminal type is unknown or cannot address the cursor and clear the screen, or when the
-  // terminal cannot be opened or the input is no terminal (then with the reason).
+  // Reads the terminal's description and puts the terminal in program mode (no echo, no
+  // line editing, no signals but Ctrl+C); nothing is written until enterScreen() is sent.
+  // Ends the process with a message, before anything is written, when the terminal type is
+  // unknown or cannot address the cursor and clear the screen, or when the terminal cannot
+  // be opened or the input is no terminal (then with the reason).
   TerminalPresenter(int inFd, int outFd, CodePage codePage = CodePage());
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;
@@ -41,6 +43,9 @@ class TerminalPresenter {
   // The bytes a handler sends to leave: scroll region and colours reset, keypad transmit off,
   // cursor normal, alternate screen off.
   const std::string& leaveModes() const { return leaveModes_; }
+  // The alternate screen entered and the terminal's insert mode and margins set as the
+  // frames expect them: sent once at start, before the first frame.
+  const std::string& enterScreen() const { return enterScreen_; }
   // Keypad transmit on (keypad Enter then arrives as its own sequence) and off.
   const std::string& enterModes() const { return keypadOn_; }
   const std::string& keypadOff() const { return keypadOff_; }
@@ -54,8 +59,8 @@ class TerminalPresenter {
   // After SIGWINCH: takes the new size and draws everything again.
   void Resize();
 
-  // The terminal back in the shell's modes (ncurses' endwin); the screen library's output is
-  // flushed, so the caller may write to the terminal.
+  // The alternate screen left, the cursor shown; the caller gives the terminal its shell's
+  // modes back.
   void Leave();
   // Program mode again after Leave, everything drawn again.
   void Reenter();
@@ -70,13 +75,16 @@ class TerminalPresenter {
   // Writes to the terminal; a terminal found gone ends the process as a hang-up does.
   void Send(std::string_view bytes);
 
-  screen* screen_ = nullptr;
-  std::FILE* out_ = nullptr;
-  std::FILE* in_ = nullptr;
+  int inFd_;
   int outFd_;
   CodePage codePage_;
   ColourDepth depth_ = ColourDepth::Mono;
   bool reportsMouse_ = false;
+  termios programModes_{};
+  int rows_ = kScreenRows;
+  int cols_ = kScreenCols;
+  std::string enterScreen_;
+  std::string leaveScreen_;
   std::string leaveModes_;
   std::string keypadOn_;
   std::string keypadOff_;
