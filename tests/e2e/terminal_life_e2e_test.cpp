@@ -1,7 +1,7 @@
 // The real kctwrx09 through what happens to a terminal program from outside: stopped by
 // SIGTSTP under a shell and continued, or where no shell could continue it, stopped in the
-// background (SIGTTOU), keypad Enter, a terminal type that cannot show the screen, no
-// terminal at all, a terminal too small to show it.
+// background (SIGTTOU), keypad Enter, insert mode left on by another program, a terminal
+// type that cannot show the screen, no terminal at all, a terminal too small to show it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -216,6 +216,20 @@ TEST_F(TerminalLife, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeAnything
     EXPECT_EQ(term->output(), "Cannot use the terminal type \"" + std::string(type) + "\".\r\n");
     EXPECT_TRUE(term->canonicalEcho());
   }
+}
+
+// A program before it left the terminal inserting what it is sent: the frames still
+// overwrite, so the title written over the top border leaves the border as wide as it was.
+TEST_F(TerminalLife, InsertModeAnotherProgramLeftOnIsTurnedOff) {
+  e2e::TerminalOptions options;
+  options.cwd = folder.path().string();
+  options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}};
+  term = std::make_unique<VTermTerminal>(
+      "/bin/sh", std::vector<std::string>{"-c", "printf '\\033[4h'; exec \"$0\"", e2e::BinaryPath("kctwrx09")},
+      options);
+  Ready();
+  const std::string border = "╔═════ QUILLOREX File Viewer ═════╗";
+  EXPECT_EQ(term->RowText(1).substr(0, border.size()), border);
 }
 
 TEST_F(TerminalLife, NoDescriptorLeftForTheTerminalIsSaidSo) {
