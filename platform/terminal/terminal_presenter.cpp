@@ -166,7 +166,7 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage)
   }
   leaveScreen_ = traits.showCursor + TerminfoString("rmcup");
   writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits), codePage_);
-  leaveModes_ = writer_->ResetBytes() + keypadOff_ + TerminfoString("cnorm") + TerminfoString("rmcup");
+  leaveModes_ = writer_->ResetBytes() + keypadOff_ + leaveScreen_;
 }
 
 TerminalPresenter::~TerminalPresenter() { del_curterm(cur_term); }
