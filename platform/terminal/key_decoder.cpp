@@ -408,7 +408,7 @@ Decoded DecodeInput(std::string_view bytes, KeyFamily family, CodePage codePage)
 
 Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family, CodePage codePage) {
   // A lone Esc, or the first of two that no sequence followed.
-  if (bytes == "\x1b" || bytes == "\x1b\x1b") return Key(kEsc, 1);
+  if (WaitsAsLoneEsc(bytes)) return Key(kEsc, 1);
   Decoded d = DecodeInput(bytes, family, codePage);
   if (d.kind == Decoded::Kind::NeedMore && !bytes.empty()) return Ignored(bytes.size());
   return d;

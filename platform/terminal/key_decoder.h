@@ -43,6 +43,10 @@ KeyFamily KeyFamilyOf(const char* term);
 // the code page.
 Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage());
 
+// Bytes that wait only as long as a lone Esc does before the wait is over: one Esc, or two,
+// where the second may start an Alt key's sequence.
+inline bool WaitsAsLoneEsc(std::string_view pending) { return pending == "\x1b" || pending == "\x1b\x1b"; }
+
 // What a lone Esc (or an unfinished sequence) turns into once the wait for more bytes is
 // over: a lone "\x1b" is the Esc key, so is the first of "\x1b\x1b"; any other unfinished
 // sequence is dropped whole.

@@ -20,10 +20,7 @@ std::int64_t MonotonicMs(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 TerminalInput::Clock::time_point TerminalInput::PendingExpiry() const {
-  // Escs alone (one, or two where the second may start an Alt key's sequence) wait as a lone
-  // Esc does.
-  const bool escsOnly = pending_.find_first_not_of('\x1b') == std::string::npos;
-  return lastByte_ + (escsOnly ? kLoneEscWait : kSequenceWait);
+  return lastByte_ + (WaitsAsLoneEsc(pending_) ? kLoneEscWait : kSequenceWait);
 }
 
 void TerminalInput::Decode(Clock::time_point now, std::vector<InputEvent>& events) {

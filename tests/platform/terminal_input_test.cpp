@@ -67,6 +67,16 @@ TEST_F(TerminalInputTest, LoneEscBecomesEscOnlyAfterItsWait) {
   EXPECT_EQ(Read(100), Keys{"a"});
 }
 
+// Where Esc Esc may begin an Alt key's sequence (rxvt, the Linux console), the two still wait
+// only as long as a lone Esc.
+TEST_F(TerminalInputTest, EscEscWaitsAsALoneEscWhereItMayStartAnAltKey) {
+  for (const platform::KeyFamily family : {platform::KeyFamily::Rxvt, platform::KeyFamily::Linux}) {
+    input_.emplace(terminal_[0], -1, family);
+    Type(kEsc + kEsc);
+    EXPECT_EQ(Read(150), (Keys{kEsc, kEsc}));
+  }
+}
+
 TEST_F(TerminalInputTest, SequencesSplitAcrossReadsAreJoined) {
   Type(kEsc);
   EXPECT_EQ(Read(0), Keys{});
