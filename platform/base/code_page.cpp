@@ -32,16 +32,17 @@ constexpr std::array<std::pair<char32_t, char32_t>, 7> kLookAlikes = {{
     {U'\u03D5', U'\u03C6'}, {U'\u2208', U'\u03B5'}, {U'\u220A', U'\u03B5'},
 }};
 
-constexpr std::uint8_t* Slot(Tables& t, char32_t ch) {
+// The reverse table's entry for ch (const or not, as the tables are), none outside its ranges.
+template <class T>
+constexpr auto* Slot(T& t, char32_t ch) {
   if (ch < Tables::kLowEnd) return &t.fromLow[ch];
   if (ch >= Tables::kSymbolsStart && ch < Tables::kSymbolsEnd) return &t.fromSymbols[ch - Tables::kSymbolsStart];
-  return nullptr;
+  return static_cast<decltype(&t.fromLow[0])>(nullptr);
 }
 
 constexpr std::uint8_t Find(const Tables& t, char32_t ch) {
-  if (ch < Tables::kLowEnd) return t.fromLow[ch];
-  if (ch >= Tables::kSymbolsStart && ch < Tables::kSymbolsEnd) return t.fromSymbols[ch - Tables::kSymbolsStart];
-  return 0;
+  const auto* slot = Slot(t, ch);
+  return slot != nullptr ? *slot : 0;
 }
 
 // Claims ch for byte unless an earlier entry holds it. A character outside the covered
