@@ -165,7 +165,8 @@ std::optional<std::pair<off_t, std::int64_t>> StampOf(int fd) {
 
 void FileCache::BeforeWait(int fd) {
   FlushKeepingFailures();
-  stampBeforeWait_ = StampOf(fd);
+  // Waits with no call between them are one wait: what changed since the first is checked.
+  if (waits_ == waitsSeen_) stampBeforeWait_ = StampOf(fd);
 }
 
 void FileCache::CheckAfterWait(int fd) {

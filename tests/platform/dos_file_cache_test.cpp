@@ -62,6 +62,10 @@ TEST_F(FileCacheSharing, AWaitPutsWaitingBytesOnTheHostAndAChangedFileIsReadAnew
   EXPECT_EQ(drives.Read('C', "DATA.BIN"), "before!the wait");
   drives.Write('C', "DATA.BIN", "another program's own text");
   dos.AfterWait();
+  // Waits follow each other with no call between (a key poll's loop): the change made in the
+  // first is still seen.
+  dos.BeforeWait();
+  dos.AfterWait();
   dos.Seek(1, 1);
   EXPECT_EQ(dos.Get(1, 13), "another progr");
 
