@@ -253,11 +253,14 @@ bool RememberedFolder::Parse(std::string_view pairs, CodePage page, const std::v
 }
 
 // The tables of the aliases both ways, made at the first look-up: a listing needs neither.
+// An alias taken up from the format before that yields to other names is the listing's to
+// place, so a look-up of it lists the folder.
 void RememberedFolder::MakeTables() const {
   std::call_once(tablesMade_, [this] {
     byHost_.reserve(remembered_.aliases.size());
     byDos_.reserve(remembered_.aliases.size());
     for (const auto& [host, dos] : remembered_.aliases) {
+      if (remembered_.yielding.contains(host)) continue;
       // Of two pairs of one name the first, as the listing takes them.
       if (byDos_.contains(dos) || !byHost_.try_emplace(host, dos).second) continue;
       byDos_.emplace(dos, host);

@@ -229,6 +229,9 @@ TEST(AliasMemoryTrust, AMemoryOfTheFormatBeforeIsTakenUp) {
   under866.codePage = *platform::CodePage::OfNumber(866);
   EXPECT_EQ(Aliases(Dos(under866))["REPORT~1.TXT"], kOne);
   EXPECT_EQ(TempDrives::ReadHostFile(older), olderBytes);
+  // Before any listing takes the memory up, a name it looked up is the file the listing gives
+  // that name, not the one the memory gave it.
+  EXPECT_EQ(fs::path(Dos(drives.settings()).HostPath("C:\\ALACAR~1.TXT")).filename(), "ALACAR~1.TXT");
   const Names expected = {{"REPORT~1.TXT", kTwo},
                           {"REPORT~2.TXT", kOne},
                           {"ALACAR~1.TXT", "ALACAR~1.TXT"},
