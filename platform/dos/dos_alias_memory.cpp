@@ -177,6 +177,8 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   std::vector<std::uint64_t>& fingerprints = folder->remembered_.holders;
   fingerprints.resize(static_cast<std::size_t>(*holders));
   if (!fingerprints.empty()) std::memcpy(fingerprints.data(), rest.data(), fingerprints.size() * 8);
+  // The format keeps them in any order; a look-up is a binary search.
+  if (!std::is_sorted(fingerprints.begin(), fingerprints.end())) std::sort(fingerprints.begin(), fingerprints.end());
   rest.remove_prefix(fingerprints.size() * 8);
   if (!folder->Parse(rest, page)) {
     fingerprints.clear();
@@ -287,7 +289,7 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
 bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
   if (kind_ != Kind::Read) return true;
   const std::vector<std::uint64_t>& holders = remembered_.holders;
-  return std::find(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName)) != holders.end();
+  return std::binary_search(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName));
 }
 
 std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,

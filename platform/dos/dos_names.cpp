@@ -443,13 +443,9 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       alias(i);
     }
   }
-  // Whether a host name held its plain name at the last listing; the table is made at the
-  // first name two host names claim.
-  tsl::robin_set<std::uint64_t> held;
+  // Whether a host name held its plain name at the last listing.
   const auto wasHolder = [&](std::size_t i) {
-    if (remembered.holders.empty()) return false;
-    if (held.empty()) held.insert(remembered.holders.begin(), remembered.holders.end());
-    return held.contains(NameFingerprint(hostNames[i]));
+    return std::binary_search(remembered.holders.begin(), remembered.holders.end(), NameFingerprint(hostNames[i]));
   };
   // A DOS name -> the host name holding it: the remembered aliases first, in the memory's
   // order (of two pairs of one DOS name the first is in force), then the plain names.
@@ -533,6 +529,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     for (std::size_t i = 0; i < count; ++i) {
       if (kind[i] == kFixed || kind[i] == kAliased) result.remember.push_back(i);
     }
+    std::sort(holders.begin(), holders.end());
     result.holders = std::move(holders);
   }
   return result;

@@ -82,7 +82,7 @@ struct Remembered {
   // Host names whose aliases the upgrade of an older memory upper-cased anew: such an alias
   // yields to a host name whose plain name it now is, since that one held the name before.
   tsl::robin_set<std::string_view> yielding;
-  std::vector<std::uint64_t> holders;
+  std::vector<std::uint64_t> holders;  // fingerprints of the plain names' holders, sorted
   bool rewrite = false;  // an older memory's: to be written again whatever the listing
 };
 
@@ -90,7 +90,7 @@ struct ShortNames {
   std::vector<std::string> dosNames;  // index for index with the host names
   // What a folder must remember so that no name moves later, filled only when changed: the
   // aliases as indices of the host names (and their DOS names) in listing order, every BASE~N
-  // and every alias a remembered one kept, and the holders of the plain names.
+  // and every alias a remembered one kept, and the holders of the plain names (sorted).
   std::vector<std::size_t> remember;
   std::vector<std::uint64_t> holders;
   bool changed = false;  // what to remember differs from what was remembered
