@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/base/code_page_tables.h"
+#include "platform/base/utf8.h"
 
 namespace platform {
 
@@ -129,6 +130,20 @@ std::optional<std::uint8_t> CodePage::Byte(char32_t ch) const {
   const std::uint8_t byte = Find(*tables_, ch);
   if (byte == 0) return std::nullopt;
   return byte;
+}
+
+std::string CodePage::Text(std::string_view bytes) const {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      text.push_back(c);
+    } else {
+      AppendUtf8(text, Character(byte));
+    }
+  }
+  return text;
 }
 
 }  // namespace platform

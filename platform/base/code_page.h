@@ -39,6 +39,9 @@ class CodePage {
   // hold the character too, and a few look-alikes of characters the code page holds (the Greek
   // beta for the sharp s, the ohm sign for the omega, ...).
   std::optional<std::uint8_t> Byte(char32_t ch) const;
+  // DOS text as UTF-8: ASCII as it is (controls too), the upper half as the code page's
+  // characters.
+  std::string Text(std::string_view bytes) const;
   // DOS's upper case: a-z to A-Z; a small letter of the upper half to its capital where the
   // code page holds it, else to its unaccented capital where that is ASCII, else unchanged.
   std::uint8_t Upper(std::uint8_t byte) const { return tables_->upper[byte]; }

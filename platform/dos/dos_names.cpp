@@ -10,7 +10,6 @@
 #include <tsl/robin_set.h>
 
 #include "platform/base/byte_order.h"
-#include "platform/base/utf8.h"
 
 namespace platform::dosnames {
 
@@ -267,19 +266,7 @@ std::string Upper(std::string_view text, CodePage page) {
   return out;
 }
 
-std::string HostNameOf(std::string_view dosName, CodePage page) {
-  std::string host;
-  host.reserve(dosName.size());
-  for (const char c : dosName) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      host.push_back(c);
-    } else {
-      AppendUtf8(host, page.Character(byte));
-    }
-  }
-  return host;
-}
+std::string HostNameOf(std::string_view dosName, CodePage page) { return page.Text(dosName); }
 
 bool IsShortName(std::string_view upper) {
   const std::size_t dot = upper.find('.');

@@ -1,8 +1,7 @@
 #include "platform/shell/code_page_output.h"
 
 #include <string>
-
-#include "platform/base/utf8.h"
+#include <string_view>
 
 namespace platform {
 
@@ -13,16 +12,7 @@ std::streambuf::int_type CodePageOutput::overflow(int_type ch) {
 }
 
 std::streamsize CodePageOutput::xsputn(const char* bytes, std::streamsize count) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(count));
-  for (std::streamsize i = 0; i < count; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte < 0x80) {
-      text += static_cast<char>(byte);
-    } else {
-      AppendUtf8(text, codePage_.Character(byte));
-    }
-  }
+  const std::string text = codePage_.Text(std::string_view(bytes, static_cast<std::size_t>(count)));
   const auto size = static_cast<std::streamsize>(text.size());
   return target_.sputn(text.data(), size) == size ? count : 0;
 }
