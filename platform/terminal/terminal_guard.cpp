@@ -22,7 +22,7 @@ namespace {
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
 // How long a handler waits in all for a full terminal to take its bytes: it must come to an
-// end even where nobody reads the terminal.
+// end even where nobody reads the terminal (a stalled connection, a frozen emulator).
 constexpr int kHandlerWriteMs = 1000;
 
 // Bytes (and termios) a handler may use: written into the copy no handler reads, then
@@ -61,7 +61,7 @@ void WritePrepared(const Prepared& prepared) {
   const int active = prepared.active;
   if (active < 0 || outFd_ < 0) return;
   const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
-  WriteAll(outFd_, bytes, kHandlerWriteMs);
+  WriteAllWithin(outFd_, bytes, kHandlerWriteMs);
 }
 
 void SpeakerOff() {
