@@ -10,15 +10,12 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/base/signals.h"
+
 namespace platform {
 
 namespace {
 constexpr std::array kPassed = {SIGTERM, SIGHUP, SIGINT};
-
-bool Ignored(int signo) {
-  struct sigaction action {};
-  return ::sigaction(signo, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
-}
 
 timespec Until(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
@@ -30,7 +27,7 @@ timespec Until(std::chrono::steady_clock::time_point deadline) {
 PassedSignals::PassedSignals() {
   sigemptyset(&held_);
   for (const int signo : kPassed) {
-    if (!Ignored(signo)) sigaddset(&held_, signo);
+    if (!SignalIgnored(signo)) sigaddset(&held_, signo);
   }
   sigaddset(&held_, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &held_, &oldMask_);

@@ -194,8 +194,8 @@ TEST_F(BatchLoop, ASignalSentToLumavexEndsTheProgramThenLumavexByTheSameSignal) 
 }
 
 // With no editor anywhere, edit says so and waits for a key before the batch file goes on
-// (in C:\TEXT.BAT, to start the program over the message); with its input not a terminal it
-// does not wait.
+// (in C:\TEXT.BAT, to start the program over the message), also through a signal it was
+// set to ignore; with its input not a terminal it does not wait.
 TEST_F(BatchLoop, NoEditorIsSaidAndTheMessageWaitsForAKey) {
   fs::create_directories(root_ / "bin");  // a PATH without nano or vi
   WriteFile(drive_ / "NOED.BAT", "@echo off\r\nedit C:\\DOCS\\NOTES.TXT\r\necho went on\r\n");
@@ -222,6 +222,21 @@ TEST_F(BatchLoop, NoEditorIsSaidAndTheMessageWaitsForAKey) {
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_EQ(term_->exitSignal(), SIGTERM);
   EXPECT_TRUE(term_->canonicalEcho());
+
+  // A hang-up that its caller had it ignore (nohup) neither ends it nor stands for the key.
+  term_ = std::make_unique<VTermTerminal>(
+      "/bin/sh", std::vector<std::string>{"-c", "trap '' HUP; exec \"$0\" 'C:\\NOED.BAT'", e2e::BinaryPath("lumavex")},
+      Options(drive_, noEditor));
+  ASSERT_TRUE(term_->WaitForText("Press any key to continue . . .")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Signal(SIGHUP);
+  ASSERT_TRUE(term_->WaitForQuiet(300ms));
+  EXPECT_FALSE(term_->exited());
+  EXPECT_EQ(term_->ScreenText().find("went on"), std::string::npos) << term_->ScreenText();
+  term_->Send("x");
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->RowText(3), "went on");
+  EXPECT_EQ(term_->exitCode(), 127);
 
   term_ = std::make_unique<VTermTerminal>(
       "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" 'C:\\NOED.BAT' </dev/null", e2e::BinaryPath("lumavex")},
