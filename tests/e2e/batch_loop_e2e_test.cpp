@@ -157,6 +157,17 @@ TEST_F(BatchLoop, AProgramKilledAfterAnEditEndsTheBatchWithASaneTerminal) {
     EXPECT_FALSE(term_->keypadTransmit());
     EXPECT_TRUE(term_->cursorVisible());
     EXPECT_TRUE(term_->canonicalEcho());
+    // The alternate screen is left once: by the program's own restore, or by lumavex's reset
+    // where the program had none. Left a second time, it would take the cursor back to where
+    // it stood before the program, over the last frame.
+    const std::string& output = term_->output();
+    const std::string leave = "\x1b[?1049l";
+    std::size_t leaves = 0;
+    for (std::size_t at = output.find(leave, output.rfind("\x1b[?1049h")); at != std::string::npos;
+         at = output.find(leave, at + 1)) {
+      ++leaves;
+    }
+    EXPECT_EQ(leaves, 1u);
   }
 }
 
