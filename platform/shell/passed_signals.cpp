@@ -98,17 +98,6 @@ int PassedSignals::Wait(pid_t child) {
   }
 }
 
-void PassedSignals::EndByReceived() const {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(received_, &fallback, nullptr);
-  ::raise(received_);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, received_);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::_exit(128 + received_);
-}
+void PassedSignals::EndByReceived() const { EndBySignal(received_); }
 
 }  // namespace platform

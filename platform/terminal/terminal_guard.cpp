@@ -13,6 +13,7 @@
 #include <csignal>
 #include <exception>
 
+#include "platform/base/signals.h"
 #include "platform/terminal/terminal_bytes.h"
 
 namespace platform::terminal_guard {
@@ -81,18 +82,10 @@ bool InForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-// The terminal put back, then the end by the signal itself, so that whoever waits for the
-// program (lumavex, a shell) sees which signal ended it. The exit is for a signal that its
-// default could not make fatal.
+// The terminal put back, then the end by the signal itself.
 void OnEndingSignal(int signo) {
   RestoreNow();
-  signal(signo, SIG_DFL);
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, signo);
-  sigprocmask(SIG_UNBLOCK, &own, nullptr);
-  raise(signo);
-  _exit(128 + signo);
+  EndBySignal(signo);
 }
 
 void OnFatalSignal(int signo) {
