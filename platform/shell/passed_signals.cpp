@@ -10,15 +10,12 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/base/signals.h"
+
 namespace platform {
 
 namespace {
 constexpr std::array kPassed = {SIGTERM, SIGHUP, SIGINT};
-
-bool Ignored(int signo) {
-  struct sigaction action {};
-  return ::sigaction(signo, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
-}
 
 timespec Until(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
@@ -30,7 +27,7 @@ timespec Until(std::chrono::steady_clock::time_point deadline) {
 PassedSignals::PassedSignals() {
   sigemptyset(&held_);
   for (const int signo : kPassed) {
-    if (!Ignored(signo)) sigaddset(&held_, signo);
+    if (!SignalIgnored(signo)) sigaddset(&held_, signo);
   }
   sigaddset(&held_, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &held_, &oldMask_);
@@ -101,17 +98,6 @@ int PassedSignals::Wait(pid_t child) {
   }
 }
 
-void PassedSignals::EndByReceived() const {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(received_, &fallback, nullptr);
-  ::raise(received_);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, received_);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::_exit(128 + received_);
-}
+void PassedSignals::EndByReceived() const { EndBySignal(received_); }
 
 }  // namespace platform

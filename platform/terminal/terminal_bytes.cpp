@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_bytes.h"
 
+#include <fcntl.h>
 #include <term.h>
 #include <poll.h>
 #include <time.h>
@@ -19,7 +20,35 @@ std::int64_t NowMs() {
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+// "/proc/self/fd/<fd>", made without the C library's formatting, which a handler may not use.
+struct FdPath {
+  char text[32];
+};
+
+FdPath FdPathOf(int fd) {
+  FdPath path{"/proc/self/fd/"};
+  char digits[12];
+  int count = 0;
+  unsigned value = static_cast<unsigned>(fd);
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::size_t at = sizeof "/proc/self/fd/" - 1;
+  while (count > 0) path.text[at++] = digits[--count];
+  path.text[at] = '\0';
+  return path;
+}
+
 }  // namespace
+
+Written WriteAllWithin(int fd, std::string_view bytes, int waitMs) {
+  const int own = open(FdPathOf(fd).text, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) return WriteAll(fd, bytes, waitMs);
+  const Written written = WriteAll(own, bytes, waitMs);
+  close(own);
+  return written;
+}
 
 Written WriteAll(int fd, std::string_view bytes, int waitMs) {
   const std::int64_t deadline = waitMs == kNoLimit ? 0 : NowMs() + waitMs;

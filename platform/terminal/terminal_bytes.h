@@ -22,6 +22,14 @@ constexpr int kNoLimit = -1;
 // to an end. Async-signal-safe: the guard's handlers use it.
 Written WriteAll(int fd, std::string_view bytes, int waitMs = kNoLimit);
 
+// WriteAll with a bound that holds on the terminal shared with the shell, which is blocking:
+// the bytes go through a descriptor of their own, opened anew on the same terminal with an
+// open file description of its own and made non-blocking there (the shared one must stay
+// blocking, the shell gets it back), and closed afterwards, so it costs no descriptor
+// between writes. Where it cannot be opened (no descriptor left) they go to fd itself, with
+// no bound on a full blocking terminal. Async-signal-safe.
+Written WriteAllWithin(int fd, std::string_view bytes, int waitMs);
+
 // A terminfo string without its padding marks ("$<5>", "$<2.5*/>"): the delays they ask for
 // are for real serial terminals, and sent as text they would show. A mark that is not well
 // formed stays, as the terminal library leaves it.

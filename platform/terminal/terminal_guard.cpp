@@ -13,6 +13,7 @@
 #include <csignal>
 #include <exception>
 
+#include "platform/base/signals.h"
 #include "platform/terminal/terminal_bytes.h"
 
 namespace platform::terminal_guard {
@@ -22,7 +23,7 @@ namespace {
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
 // How long a handler waits in all for a full terminal to take its bytes: it must come to an
-// end even where nobody reads the terminal.
+// end even where nobody reads the terminal (a stalled connection, a frozen emulator).
 constexpr int kHandlerWriteMs = 1000;
 
 // Bytes (and termios) a handler may use: written into the copy no handler reads, then
@@ -61,7 +62,7 @@ void WritePrepared(const Prepared& prepared) {
   const int active = prepared.active;
   if (active < 0 || outFd_ < 0) return;
   const std::string& bytes = prepared.bytes[static_cast<std::size_t>(active)];
-  WriteAll(outFd_, bytes, kHandlerWriteMs);
+  WriteAllWithin(outFd_, bytes, kHandlerWriteMs);
 }
 
 void SpeakerOff() {
@@ -81,18 +82,10 @@ bool InForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-// The terminal put back, then the end by the signal itself, so that whoever waits for the
-// program (lumavex, a shell) sees which signal ended it. The exit is for a signal that its
-// default could not make fatal.
+// The terminal put back, then the end by the signal itself.
 void OnEndingSignal(int signo) {
   RestoreNow();
-  signal(signo, SIG_DFL);
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, signo);
-  sigprocmask(SIG_UNBLOCK, &own, nullptr);
-  raise(signo);
-  _exit(128 + signo);
+  EndBySignal(signo);
 }
 
 void OnFatalSignal(int signo) {

@@ -1,6 +1,7 @@
 // A signal that would end the process while the line discipline is off (SIGTERM, SIGHUP, a
 // SIGINT or SIGQUIT sent by another process) is held and watched through a signalfd, so the
-// modes come back first; it is then delivered as it would have been.
+// modes come back first; it is then delivered as it would have been. One that the process
+// ignores (nohup's SIGHUP) is not watched: it would end the wait as a key does.
 #include "platform/terminal/terminal_pause.h"
 
 #include <poll.h>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cerrno>
+
+#include "platform/base/signals.h"
 
 namespace platform {
 
@@ -24,7 +27,9 @@ void WaitForKey(int fd) {
   if (isatty(fd) == 0 || tcgetattr(fd, &before) != 0) return;
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signo : std::array{SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signo);
+  for (const int signo : std::array{SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    if (!SignalIgnored(signo)) sigaddset(&ending, signo);
+  }
   sigset_t oldMask;
   sigprocmask(SIG_BLOCK, &ending, &oldMask);
   const int signals = signalfd(-1, &ending, SFD_CLOEXEC);

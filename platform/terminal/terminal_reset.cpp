@@ -16,6 +16,10 @@ namespace platform {
 
 namespace {
 
+// How long the reset waits in all for a terminal that takes no more bytes: nobody may be
+// reading it (a stalled connection), and lumavex must still come to its end.
+constexpr int kResetWriteMs = 1000;
+
 constexpr std::string_view kCancel = "\x18\x1b[0m";
 // The scroll region back to the whole screen, the cursor kept where it is (setting the region
 // homes it).
@@ -59,7 +63,7 @@ void TerminalReset::Reset() {
   // cursor back to where it stood before the command, over what it left on the screen.
   termios now{};
   if (tcgetattr(inFd_, &now) == 0 && SameModes(now, saved_)) return;
-  if (isatty(outFd_) != 0) WriteAll(outFd_, bytes_);
+  if (isatty(outFd_) != 0) WriteAllWithin(outFd_, bytes_, kResetWriteMs);
   tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 

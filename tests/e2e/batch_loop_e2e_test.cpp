@@ -157,6 +157,17 @@ TEST_F(BatchLoop, AProgramKilledAfterAnEditEndsTheBatchWithASaneTerminal) {
     EXPECT_FALSE(term_->keypadTransmit());
     EXPECT_TRUE(term_->cursorVisible());
     EXPECT_TRUE(term_->canonicalEcho());
+    // The alternate screen is left once: by the program's own restore, or by lumavex's reset
+    // where the program had none. Left a second time, it would take the cursor back to where
+    // it stood before the program, over the last frame.
+    const std::string& output = term_->output();
+    const std::string leave = "\x1b[?1049l";
+    std::size_t leaves = 0;
+    for (std::size_t at = output.find(leave, output.rfind("\x1b[?1049h")); at != std::string::npos;
+         at = output.find(leave, at + 1)) {
+      ++leaves;
+    }
+    EXPECT_EQ(leaves, 1u);
   }
 }
 
@@ -194,8 +205,8 @@ TEST_F(BatchLoop, ASignalSentToLumavexEndsTheProgramThenLumavexByTheSameSignal) 
 }
 
 // With no editor anywhere, edit says so and waits for a key before the batch file goes on
-// (in C:\TEXT.BAT, to start the program over the message); with its input not a terminal it
-// does not wait.
+// (in C:\TEXT.BAT, to start the program over the message), also through a signal it was
+// set to ignore; with its input not a terminal it does not wait.
 TEST_F(BatchLoop, NoEditorIsSaidAndTheMessageWaitsForAKey) {
   fs::create_directories(root_ / "bin");  // a PATH without nano or vi
   WriteFile(drive_ / "NOED.BAT", "@echo off\r\nedit C:\\DOCS\\NOTES.TXT\r\necho went on\r\n");
@@ -222,6 +233,21 @@ TEST_F(BatchLoop, NoEditorIsSaidAndTheMessageWaitsForAKey) {
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
   EXPECT_EQ(term_->exitSignal(), SIGTERM);
   EXPECT_TRUE(term_->canonicalEcho());
+
+  // A hang-up that its caller had it ignore (nohup) neither ends it nor stands for the key.
+  term_ = std::make_unique<VTermTerminal>(
+      "/bin/sh", std::vector<std::string>{"-c", "trap '' HUP; exec \"$0\" 'C:\\NOED.BAT'", e2e::BinaryPath("lumavex")},
+      Options(drive_, noEditor));
+  ASSERT_TRUE(term_->WaitForText("Press any key to continue . . .")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Signal(SIGHUP);
+  ASSERT_TRUE(term_->WaitForQuiet(300ms));
+  EXPECT_FALSE(term_->exited());
+  EXPECT_EQ(term_->ScreenText().find("went on"), std::string::npos) << term_->ScreenText();
+  term_->Send("x");
+  ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+  EXPECT_EQ(term_->RowText(3), "went on");
+  EXPECT_EQ(term_->exitCode(), 127);
 
   term_ = std::make_unique<VTermTerminal>(
       "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" 'C:\\NOED.BAT' </dev/null", e2e::BinaryPath("lumavex")},
