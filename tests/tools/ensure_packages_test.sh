@@ -42,11 +42,12 @@ run_case() {
   calls="$(cat "$work/calls")"
 }
 
-# No sudo at all: the missing package and the one command to install it, as root through su.
+# No sudo at all: the missing package and the one command to install it (the package lists
+# read first: they may be empty), as root through su.
 run_case ""
 [ "$status" -eq 1 ] || fail "without sudo: status $status"
 [[ "$err" == *"missing Debian packages: lumavex-test-absent-package"* ]] || fail "without sudo: $err"
-[[ "$err" == *"su -c 'apt-get install --no-install-recommends lumavex-test-absent-package'"* ]] ||
+[[ "$err" == *"su -c 'apt-get update && apt-get install --no-install-recommends lumavex-test-absent-package'"* ]] ||
   fail "without sudo, no su command: $err"
 [[ "$err" != *"sudo apt-get"* && "$err" != *" bash"* ]] || fail "without sudo, names sudo or bash: $err"
 [ -z "$calls" ] || fail "without sudo, called: $calls"
@@ -54,7 +55,7 @@ run_case ""
 # A sudo that asks for a password: `sudo -n` fails; the command is the sudo one, nothing runs.
 run_case 'echo "sudo: a password is required" >&2; exit 1'
 [ "$status" -eq 1 ] || fail "sudo with a password: status $status"
-[[ "$err" == *"  sudo apt-get install --no-install-recommends lumavex-test-absent-package"* ]] ||
+[[ "$err" == *"  sudo apt-get update && sudo apt-get install --no-install-recommends lumavex-test-absent-package"* ]] ||
   fail "sudo with a password: $err"
 [ -z "$calls" ] || fail "sudo with a password, called: $calls"
 
