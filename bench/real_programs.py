@@ -384,25 +384,28 @@ def tmux_presses(where, path, marker, term, program):
     argv = [KCTWRX09] if program == "ours" else ["/usr/bin/less", "-S", path]
     tmux = ["/usr/bin/tmux", "-S", socket, "-f", config]
     session = Session(tmux + ["new-session", "-c", where, shlex.join(argv)], where, environment(where))
-    if program == "ours":
-        main_window(session)
-        viewer_page(session)
-    else:
-        session.frame(marker)
-    subprocess.run(tmux + ["pipe-pane", "-O", "cat >> " + shlex.quote(taken)], check=True)
-    session.drain(0.2)
-    in_pane, sent_on = [], []
-    for _ in range(10):
-        before = settled_size(taken)
-        since = len(session.out)
-        session.send(DOWN)
-        _, count = session.frame(since=since)
-        in_pane.append(settled_size(taken) - before)
-        sent_on.append(count)
-    subprocess.run(tmux + ["kill-server"], check=False)
-    session.drain(0.2)
-    os.waitpid(session.pid, 0)
-    os.close(session.fd)
+    # The server outlives its client: whatever fails, it is killed, and the program with it.
+    try:
+        if program == "ours":
+            main_window(session)
+            viewer_page(session)
+        else:
+            session.frame(marker)
+        subprocess.run(tmux + ["pipe-pane", "-O", "cat >> " + shlex.quote(taken)], check=True)
+        session.drain(0.2)
+        in_pane, sent_on = [], []
+        for _ in range(10):
+            before = settled_size(taken)
+            since = len(session.out)
+            session.send(DOWN)
+            _, count = session.frame(since=since)
+            in_pane.append(settled_size(taken) - before)
+            sent_on.append(count)
+    finally:
+        subprocess.run(tmux + ["kill-server"], check=False)
+        session.drain(0.2)
+        os.waitpid(session.pid, 0)
+        os.close(session.fd)
     return in_pane, sent_on
 
 
