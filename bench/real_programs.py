@@ -215,10 +215,21 @@ def write_lines(path, lines, size):
 
 
 def make_fixtures(wanted):
-    small = folder("small")
-    for name in ("NOTES.TXT", "README.TXT", "PLAN.TXT"):
-        with open(os.path.join(small, name), "wb") as out:
-            out.write(b"a line of text\r\n" * 40)
+    if wanted("first-frame") or wanted("wakeups"):
+        small = folder("small")
+        for name in ("NOTES.TXT", "README.TXT", "PLAN.TXT"):
+            with open(os.path.join(small, name), "wb") as out:
+                out.write(b"a line of text\r\n" * 40)
+    if wanted("first-frame"):
+        make_large_folders()
+    if wanted("open") or wanted("copy"):
+        make_big_files()
+    if wanted("down"):
+        make_down_files()
+    subprocess.run(["sync"], check=True)
+
+
+def make_large_folders():
     many = folder("many")
     for i in range(50_000):
         open(os.path.join(many, "f%05d.txt" % i), "wb").close()
@@ -226,11 +237,6 @@ def make_fixtures(wanted):
     plain = folder("plain")  # names that are their own DOS names: only their holders are remembered
     for i in range(100_000):
         open(os.path.join(plain, "f%06d.txt" % i), "wb").close()
-    if wanted("open") or wanted("copy"):
-        make_big_files()
-    if wanted("down"):
-        make_down_files()
-    subprocess.run(["sync"], check=True)
 
 
 def make_big_files():
