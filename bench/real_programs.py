@@ -215,10 +215,21 @@ def write_lines(path, lines, size):
 
 
 def make_fixtures(wanted):
-    small = folder("small")
-    for name in ("NOTES.TXT", "README.TXT", "PLAN.TXT"):
-        with open(os.path.join(small, name), "wb") as out:
-            out.write(b"a line of text\r\n" * 40)
+    if wanted("first-frame") or wanted("wakeups"):
+        small = folder("small")
+        for name in ("NOTES.TXT", "README.TXT", "PLAN.TXT"):
+            with open(os.path.join(small, name), "wb") as out:
+                out.write(b"a line of text\r\n" * 40)
+    if wanted("first-frame"):
+        make_large_folders()
+    if wanted("open") or wanted("copy"):
+        make_big_files()
+    if wanted("down"):
+        make_down_files()
+    subprocess.run(["sync"], check=True)
+
+
+def make_large_folders():
     many = folder("many")
     for i in range(50_000):
         open(os.path.join(many, "f%05d.txt" % i), "wb").close()
@@ -226,11 +237,6 @@ def make_fixtures(wanted):
     plain = folder("plain")  # names that are their own DOS names: only their holders are remembered
     for i in range(100_000):
         open(os.path.join(plain, "f%06d.txt" % i), "wb").close()
-    if wanted("open") or wanted("copy"):
-        make_big_files()
-    if wanted("down"):
-        make_down_files()
-    subprocess.run(["sync"], check=True)
 
 
 def make_big_files():
@@ -384,25 +390,28 @@ def tmux_presses(where, path, marker, term, program):
     argv = [KCTWRX09] if program == "ours" else ["/usr/bin/less", "-S", path]
     tmux = ["/usr/bin/tmux", "-S", socket, "-f", config]
     session = Session(tmux + ["new-session", "-c", where, shlex.join(argv)], where, environment(where))
-    if program == "ours":
-        main_window(session)
-        viewer_page(session)
-    else:
-        session.frame(marker)
-    subprocess.run(tmux + ["pipe-pane", "-O", "cat >> " + shlex.quote(taken)], check=True)
-    session.drain(0.2)
-    in_pane, sent_on = [], []
-    for _ in range(10):
-        before = settled_size(taken)
-        since = len(session.out)
-        session.send(DOWN)
-        _, count = session.frame(since=since)
-        in_pane.append(settled_size(taken) - before)
-        sent_on.append(count)
-    subprocess.run(tmux + ["kill-server"], check=False)
-    session.drain(0.2)
-    os.waitpid(session.pid, 0)
-    os.close(session.fd)
+    # The server outlives its client: whatever fails, it is killed, and the program with it.
+    try:
+        if program == "ours":
+            main_window(session)
+            viewer_page(session)
+        else:
+            session.frame(marker)
+        subprocess.run(tmux + ["pipe-pane", "-O", "cat >> " + shlex.quote(taken)], check=True)
+        session.drain(0.2)
+        in_pane, sent_on = [], []
+        for _ in range(10):
+            before = settled_size(taken)
+            since = len(session.out)
+            session.send(DOWN)
+            _, count = session.frame(since=since)
+            in_pane.append(settled_size(taken) - before)
+            sent_on.append(count)
+    finally:
+        subprocess.run(tmux + ["kill-server"], check=False)
+        session.drain(0.2)
+        os.waitpid(session.pid, 0)
+        os.close(session.fd)
     return in_pane, sent_on
 
 

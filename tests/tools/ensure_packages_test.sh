@@ -23,9 +23,12 @@ stand_in() {  # stand_in NAME BODY
 stand_in apt-get 'echo "apt-get $*" >>"$CALLS"'
 absent=lumavex-test-absent-package  # no such package is installed anywhere
 
-# run_case SUDO_BODY: runs the script for the absent package and the installed bash, as an
-# unprivileged user; leaves its status, its error output and the calls it made.
+# run_case SUDO_BODY [ARGUMENT...]: runs the script for the arguments (by default the absent
+# package and the installed bash) as an unprivileged user; leaves its status, its error output
+# and the calls it made.
 run_case() {
+  local arguments=("${@:2}")
+  [ $# -gt 1 ] || arguments=("$absent" bash)
   rm -f "$work/bin/sudo" "$work/calls"
   [ -z "$1" ] || stand_in sudo "$1"
   local as_user=()
@@ -34,16 +37,17 @@ run_case() {
   chmod 666 "$work/calls"
   status=0
   "${as_user[@]}" env -i PATH="$work/bin" CALLS="$work/calls" HOME="$work" \
-    "$script" "$absent" bash 2>"$work/err" || status=$?
+    "$script" "${arguments[@]}" 2>"$work/err" || status=$?
   err="$(cat "$work/err")"
   calls="$(cat "$work/calls")"
 }
 
-# No sudo at all: the missing package and the one command to install it, as root through su.
+# No sudo at all: the missing package and the one command to install it (the package lists
+# read first: they may be empty), as root through su.
 run_case ""
 [ "$status" -eq 1 ] || fail "without sudo: status $status"
 [[ "$err" == *"missing Debian packages: lumavex-test-absent-package"* ]] || fail "without sudo: $err"
-[[ "$err" == *"su -c 'apt-get install --no-install-recommends lumavex-test-absent-package'"* ]] ||
+[[ "$err" == *"su -c 'apt-get update && apt-get install --no-install-recommends lumavex-test-absent-package'"* ]] ||
   fail "without sudo, no su command: $err"
 [[ "$err" != *"sudo apt-get"* && "$err" != *" bash"* ]] || fail "without sudo, names sudo or bash: $err"
 [ -z "$calls" ] || fail "without sudo, called: $calls"
@@ -51,7 +55,7 @@ run_case ""
 # A sudo that asks for a password: `sudo -n` fails; the command is the sudo one, nothing runs.
 run_case 'echo "sudo: a password is required" >&2; exit 1'
 [ "$status" -eq 1 ] || fail "sudo with a password: status $status"
-[[ "$err" == *"  sudo apt-get install --no-install-recommends lumavex-test-absent-package"* ]] ||
+[[ "$err" == *"  sudo apt-get update && sudo apt-get install --no-install-recommends lumavex-test-absent-package"* ]] ||
   fail "sudo with a password: $err"
 [ -z "$calls" ] || fail "sudo with a password, called: $calls"
 
@@ -65,6 +69,16 @@ sudo -n env
 apt-get install -y -qq --no-install-recommends lumavex-test-absent-package"
 [ "$calls" = "$expected" ] || fail "working sudo, calls:
 $calls"
+
+# --tests stands for the test and benchmark libraries: with a dpkg-query that finds nothing
+# installed, each is named missing after the build's own packages, and the word itself is not.
+mv "$work/bin/dpkg-query" "$work/dpkg-query"
+stand_in dpkg-query 'exit 1'
+run_case "" --tests "$absent"
+mv "$work/dpkg-query" "$work/bin/dpkg-query"
+[[ "$err" == *"missing Debian packages: cmake ninja-build g++ libncurses-dev robin-map-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev lumavex-test-absent-package"* ]] ||
+  fail "--tests: $err"
+[[ "$err" != *"--tests"* ]] || fail "--tests taken for a package: $err"
 
 [ "$failures" -eq 0 ] && echo "ensure-packages without root: all cases pass"
 exit $((failures > 0))
