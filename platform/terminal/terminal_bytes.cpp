@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <poll.h>
 #include <time.h>
@@ -43,6 +44,10 @@ FdPath FdPathOf(int fd) {
 }  // namespace
 
 Written WriteAllWithin(int fd, std::string_view bytes, int waitMs) {
+  // A file (output sent to one) is never opened again: a description of its own would write
+  // from the file's start, over what it holds; and a write to a file does not wait on a reader.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return WriteAll(fd, bytes, waitMs);
   const int own = open(FdPathOf(fd).text, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (own < 0) return WriteAll(fd, bytes, waitMs);
   const Written written = WriteAll(own, bytes, waitMs);

@@ -26,8 +26,9 @@ Written WriteAll(int fd, std::string_view bytes, int waitMs = kNoLimit);
 // the bytes go through a descriptor of their own, opened anew on the same terminal with an
 // open file description of its own and made non-blocking there (the shared one must stay
 // blocking, the shell gets it back), and closed afterwards, so it costs no descriptor
-// between writes. Where it cannot be opened (no descriptor left) they go to fd itself, with
-// no bound on a full blocking terminal. Async-signal-safe.
+// between writes. A regular file (output sent to one) is written through fd itself, where
+// the bytes go after what it holds; so is everything where no descriptor is left, with no
+// bound on a full blocking terminal. Async-signal-safe.
 Written WriteAllWithin(int fd, std::string_view bytes, int waitMs);
 
 // A terminfo string without its padding marks ("$<5>", "$<2.5*/>"): the delays they ask for

@@ -232,6 +232,25 @@ TEST_F(TerminalLife, InsertModeAnotherProgramLeftOnIsTurnedOff) {
   EXPECT_EQ(term->RowText(1).substr(0, border.size()), border);
 }
 
+// The screen sent to a file while the keys come from the terminal: a signal's last bytes go
+// after what the file holds, never over its start.
+TEST_F(TerminalLife, ASignalAppendsItsLastBytesToAFileTheScreenGoesTo) {
+  const std::string screen = (folder.path() / "screen.out").string();
+  e2e::TerminalOptions options;
+  options.cwd = folder.path().string();
+  options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_SOUND", "0"}};
+  term = std::make_unique<VTermTerminal>(
+      "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" >\"$1\"", e2e::BinaryPath("kctwrx09"), screen},
+      options);
+  ASSERT_TRUE(term->WaitUntil([&] { return e2e::ReadFile(screen).find("BETA.TXT") != std::string::npos; }));
+  const std::string before = e2e::ReadFile(screen);
+  ASSERT_EQ(kill(term->pid(), SIGTERM), 0);  // the shell's exec made it the program
+  ASSERT_TRUE(term->WaitForExit());
+  const std::string after = e2e::ReadFile(screen);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+}
+
 TEST_F(TerminalLife, NoDescriptorLeftForTheTerminalIsSaidSo) {
   // A shell that leaves the program four descriptors: enough to load it, not to open the
   // terminal's streams. (Whatever the test itself has open is closed first.)
