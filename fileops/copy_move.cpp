@@ -122,8 +122,7 @@ void MoveFile(platform::Machine& pc, const std::string& fileName, const std::str
   CopyFileData(pc, ready->source, destination + "\\" + fileName);
   // Always a copy and a delete, never a rename: the moved file is a new directory entry.
   pc.dos.CloseAll();
-  RequireViewedFile(pc.dos, fileName);
-  pc.dos.Kill(fileName);
+  pc.dos.KillOpenedAs(fileName, kViewedFileNumber);
   WriteMarkerFile(pc, ready->overwriteAnswer);
 }
 

@@ -1,6 +1,7 @@
 // Delete and rename take the viewed file away, so both close every open file (the viewer's
-// too), make sure the name still means the file the viewer showed, act on it and end by
-// leaving the marker that tells the viewer to leave.
+// too), act on the file the viewer showed and on no other (the act itself proves it, so a
+// name another program gives to another file meanwhile is never reached) and end by leaving
+// the marker that tells the viewer to leave.
 #include "fileops/delete_rename.h"
 
 #include "fileops/marker_file.h"
@@ -15,8 +16,7 @@ constexpr char kTitle[] = "LumaVex";
 void DeleteFile(platform::Machine& pc, const std::string& fileName) {
   if (pc.forms.MsgBox("Delete file " + fileName + " ?", platform::msgbox::kYesNo, kTitle) != platform::msgbox::kYes) return;
   pc.dos.CloseAll();
-  RequireViewedFile(pc.dos, fileName);
-  pc.dos.Kill(fileName);
+  pc.dos.KillOpenedAs(fileName, kViewedFileNumber);
   WriteMarkerFile(pc, 0);
 }
 
@@ -24,8 +24,7 @@ void RenameFile(platform::Machine& pc, const std::string& fileName, const std::s
   // No confirmation and no test of newName: an empty or refused name fails in the rename
   // itself and is reported like any other failure.
   pc.dos.CloseAll();
-  RequireViewedFile(pc.dos, fileName);
-  pc.dos.Rename(fileName, newName);
+  pc.dos.RenameOpenedAs(fileName, newName, kViewedFileNumber);
   pc.dos.CloseAll();
   WriteMarkerFile(pc, 0, newName);
 }

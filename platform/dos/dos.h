@@ -108,6 +108,12 @@ class Dos {
   void Kill(std::string_view pattern);
   // Renames on one drive (74 across letters); never replaces an existing file (58).
   void Rename(std::string_view oldName, std::string_view newName);
+  // Delete and Rename of the one file that `number` was last opened on (NamesFileOpenedAs):
+  // the act itself proves the file it reaches, so a name that changes owner on the way never
+  // makes it reach another file; 53 then, with every file whole. As Kill and Rename
+  // otherwise (75 for a read-only file, 58 for an existing new name, ...).
+  void KillOpenedAs(std::string_view name, int number);
+  void RenameOpenedAs(std::string_view oldName, std::string_view newName, int number);
   // Upper case by the code page, as names are upper-cased.
   std::string UCase(std::string_view text) const;
   // Whether two DOS paths name one existing file, by identity (device and inode of the
@@ -188,6 +194,8 @@ class Dos {
 
  private:
   struct State;
+  struct RenamePaths;
+  RenamePaths CheckRename(std::string_view oldName, std::string_view newName) const;
   std::unique_ptr<State> state_;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dos/dos_hidden_moves.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_state.h"
 
@@ -29,9 +30,49 @@ dosnames::Pattern PatternOf(std::string_view pattern, CodePage page) {
   return dosnames::Pattern(typed.name);
 }
 
+// An entry that an act proves first (see dos_hidden_moves.h): its folder, open, and its
+// host name there.
+struct ActedEntry {
+  ActedEntry(const ResolvedPath& resolved, HostOp op) {
+    const std::size_t slash = resolved.hostPath.rfind('/');
+    folderPath = slash == 0 ? "/" : resolved.hostPath.substr(0, slash);
+    name = resolved.hostPath.substr(slash + 1);
+    folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) RaiseErrno(errno, op);
+  }
+  ~ActedEntry() { ::close(folderFd); }
+  ActedEntry(const ActedEntry&) = delete;
+  ActedEntry& operator=(const ActedEntry&) = delete;
+  std::string Path() const { return folderPath == "/" ? "/" + name : folderPath + "/" + name; }
+
+  int folderFd = -1;
+  std::string folderPath;
+  std::string name;
+};
+
+// Puts a moved entry back; when that fails (another file has its name now) it stays aside
+// for the folder's next listing. The fault seam is asked first, as before every host call,
+// and a fault it answers fails the way back.
+void GiveBack(FaultInjector* injector, const ActedEntry& entry, HiddenMove& move) {
+  if (injector != nullptr && injector->Fault(HostOp::Rename, entry.Path())) return;
+  move.PutBack();
+}
+
+// Moves the entry aside and proves there that it is the host file `opened`, a regular file;
+// `st` is its stat then. Any other file goes back, and it is 53.
+void ProveAside(FaultInjector* injector, const ActedEntry& entry, const HostFileId& opened, HostOp op,
+                HiddenMove& move, struct stat& st) {
+  CheckFault(injector, op, entry.Path());
+  if (const int error = move.MoveAside(entry.folderFd, entry.name)) RaiseErrno(error, op);
+  if (move.Stat(st) == 0 && S_ISREG(st.st_mode) && HostFileId{st.st_dev, st.st_ino} == opened) return;
+  GiveBack(injector, entry, move);
+  Raise(err::kFileNotFound);
+}
+
 }  // namespace
 
 std::vector<NormalFile> Dos::State::NormalFiles(const std::string& hostFolder, const std::string& pattern) const {
+  PutBackHiddenMoves(hostFolder);
   const FolderListing listing = ReadFolder(hostFolder);
   const dosnames::Pattern mask(pattern);
   std::vector<NormalFile> matches;
@@ -59,6 +100,7 @@ std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pat
   const ResolvedPath folder = state_->Resolve(dosFolder);
   if (!folder.exists || folder.kind != EntryKind::Directory) Raise(err::kPathNotFound);
   const dosnames::Pattern mask = PatternOf(pattern, state_->settings.codePage);
+  PutBackHiddenMoves(folder.hostPath);
   FolderListing listing = state_->ReadFolder(folder.hostPath);
   const bool readOnlyBit = (attributeMask & attr::kReadOnly) != 0;
   const int dirFd = readOnlyBit ? ::open(folder.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
@@ -70,6 +112,7 @@ std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pat
     if (kind == EntryKind::Other) continue;  // devices, pipes, sockets, broken links
     const bool hidden = IsHidden(hostName);
     if (hidden && (attributeMask & attr::kHidden) == 0) continue;
+    if (hidden && hostName == kAsideFolder) continue;  // the platform's own, never the user's
     if (kind == EntryKind::Directory && (attributeMask & attr::kDirectory) == 0) continue;
     if (!mask.Matches(listing.dosNames[i])) continue;
     int attributes = hidden ? attr::kHidden : 0;
@@ -111,7 +154,13 @@ void Dos::Kill(std::string_view pattern) {
   }
 }
 
-void Dos::Rename(std::string_view oldName, std::string_view newName) {
+// The source and target of a rename, after the refusals that come before any host act.
+struct Dos::RenamePaths {
+  ResolvedPath source;
+  ResolvedPath target;
+};
+
+Dos::RenamePaths Dos::CheckRename(std::string_view oldName, std::string_view newName) const {
   if (HasPatternCharacter(oldName) || HasPatternCharacter(newName)) Raise(err::kBadFileName);
   if (newName.find_first_not_of(' ') == std::string_view::npos ||
       oldName.find_first_not_of(' ') == std::string_view::npos) {
@@ -121,14 +170,19 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
     return name.size() >= 2 && name[1] == ':' ? dosnames::Upper(name[0], state_->settings.codePage) : state_->current;
   };
   if (driveLetter(oldName) != driveLetter(newName)) Raise(err::kRenameAcrossDisks);
-  const ResolvedPath source = state_->Resolve(oldName);
-  if (!source.exists || source.kind != EntryKind::File) Raise(err::kFileNotFound);
-  const ResolvedPath target = state_->Resolve(newName);
-  if (target.exists) Raise(err::kFileAlreadyExists);
-  if (target.dosParts.empty()) Raise(err::kBadFileName);
-  state_->Check(HostOp::Rename, source.hostPath);
-  const char* from = source.hostPath.c_str();
-  const char* to = target.hostPath.c_str();
+  RenamePaths paths{state_->Resolve(oldName), {}};
+  if (!paths.source.exists || paths.source.kind != EntryKind::File) Raise(err::kFileNotFound);
+  paths.target = state_->Resolve(newName);
+  if (paths.target.exists) Raise(err::kFileAlreadyExists);
+  if (paths.target.dosParts.empty()) Raise(err::kBadFileName);
+  return paths;
+}
+
+void Dos::Rename(std::string_view oldName, std::string_view newName) {
+  const RenamePaths paths = CheckRename(oldName, newName);
+  state_->Check(HostOp::Rename, paths.source.hostPath);
+  const char* from = paths.source.hostPath.c_str();
+  const char* to = paths.target.hostPath.c_str();
   // Never over an existing name, and without a window between a test and the rename.
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return;
   if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno, HostOp::Rename);
@@ -138,6 +192,43 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
     const int error = errno;
     ::unlink(to);
     RaiseErrno(error, HostOp::Rename);
+  }
+}
+
+void Dos::KillOpenedAs(std::string_view name, int number) {
+  if (!NamesFileOpenedAs(name, number)) Raise(err::kFileNotFound);
+  const ResolvedPath resolved = state_->Resolve(name);
+  if (!resolved.exists || resolved.kind != EntryKind::File || IsHidden(resolved.hostParts.back())) {
+    Raise(err::kFileNotFound);
+  }
+  const ActedEntry entry(resolved, HostOp::Remove);
+  HiddenMove move;
+  struct stat st;
+  ProveAside(state_->injector, entry, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Remove, move, st);
+  try {
+    if ((st.st_mode & S_IWUSR) == 0) Raise(err::kPathFileAccessError);
+    state_->Check(HostOp::Remove, move.AsidePath(entry.folderPath));
+    if (const int error = move.Remove()) RaiseErrno(error, HostOp::Remove);
+  } catch (const RuntimeError&) {
+    GiveBack(state_->injector, entry, move);
+    throw;
+  }
+}
+
+void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int number) {
+  if (!NamesFileOpenedAs(oldName, number)) Raise(err::kFileNotFound);
+  const RenamePaths paths = CheckRename(oldName, newName);
+  const ActedEntry from(paths.source, HostOp::Rename);
+  const ActedEntry to(paths.target, HostOp::Rename);
+  HiddenMove move;
+  struct stat st;
+  ProveAside(state_->injector, from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
+  try {
+    state_->Check(HostOp::Rename, move.AsidePath(from.folderPath));
+    if (const int error = move.RenameTo(to.folderFd, to.name)) RaiseErrno(error, HostOp::Rename);
+  } catch (const RuntimeError&) {
+    GiveBack(state_->injector, from, move);
+    throw;
   }
 }
 
