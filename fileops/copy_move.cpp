@@ -58,6 +58,8 @@ std::optional<int> PrepareTarget(platform::Machine& pc, const std::string& fileN
   }
 
   if (normalTarget) {
+    // Known before the delete: the file the user agreed to replace never goes for nothing.
+    dos.RequireRoomToReplace(targetName);
     dos.Kill(targetName);
   } else {
     // DOS does not delete a hidden file; creating it anew empties it (and a read-only one

@@ -164,6 +164,10 @@ class Dos {
   // Output to a new file only, as DOS's create-new: 58 when a file of that name exists (75
   // for a folder); nothing that exists is ever emptied.
   void CreateNew(std::string_view name, int number);
+  // 58 when a new file could not be made under `name` once the file it names now were
+  // deleted (both host spellings a create may take are other entries'), so that a file is
+  // never deleted for a create that must fail.
+  void RequireRoomToReplace(std::string_view name) const;
   // A number remembers the host file (device and inode) it was last opened on, after it is
   // closed too, until it is opened again. Whether `name` names that very file now: false
   // when another program has renamed, replaced or deleted it, or when the number never had a

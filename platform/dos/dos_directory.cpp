@@ -30,6 +30,21 @@ dosnames::Pattern PatternOf(std::string_view pattern, CodePage page) {
   return dosnames::Pattern(typed.name);
 }
 
+// A rename that never replaces an existing name, with no window between a test and the
+// rename: 0 or the errno.
+int RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a second link cannot replace anything either.
+  if (::link(from, to) != 0) return errno;
+  if (::unlink(from) != 0) {
+    const int error = errno;
+    ::unlink(to);
+    return error;
+  }
+  return 0;
+}
+
 // An entry that an act proves first (see dos_hidden_moves.h): its folder, open, and its
 // host name there.
 struct ActedEntry {
@@ -182,17 +197,12 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
   const RenamePaths paths = CheckRename(oldName, newName);
   state_->Check(HostOp::Rename, paths.source.hostPath);
   const char* from = paths.source.hostPath.c_str();
-  const char* to = paths.target.hostPath.c_str();
-  // Never over an existing name, and without a window between a test and the rename.
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno, HostOp::Rename);
-  // A file system without the flag: a second link cannot replace anything either.
-  if (::link(from, to) != 0) RaiseErrno(errno, HostOp::Rename);
-  if (::unlink(from) != 0) {
-    const int error = errno;
-    ::unlink(to);
-    RaiseErrno(error, HostOp::Rename);
+  int error = EEXIST;
+  for (const std::string& spelling : State::CreateSpellings(paths.target)) {
+    error = RenameNoReplace(from, spelling.c_str());
+    if (error != EEXIST) break;
   }
+  if (error != 0) RaiseErrno(error, HostOp::Rename);
 }
 
 void Dos::KillOpenedAs(std::string_view name, int number) {
@@ -225,7 +235,12 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
   ProveAside(state_->injector, from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
   try {
     state_->Check(HostOp::Rename, move.AsidePath(from.folderPath));
-    if (const int error = move.RenameTo(to.folderFd, to.name)) RaiseErrno(error, HostOp::Rename);
+    int error = EEXIST;
+    for (const std::string& spelling : State::CreateSpellings(paths.target)) {
+      error = move.RenameTo(to.folderFd, spelling.substr(spelling.rfind('/') + 1));
+      if (error != EEXIST) break;
+    }
+    if (error != 0) RaiseErrno(error, HostOp::Rename);
   } catch (const RuntimeError&) {
     GiveBack(state_->injector, from, move);
     throw;

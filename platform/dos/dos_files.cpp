@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos_line_scan.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_state.h"
 
 namespace platform {
@@ -96,25 +97,57 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std:
   return cache;
 }
 
-int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access,
-                               bool& existing) const {
-  existing = resolved.exists;
-  const char* path = resolved.hostPath.c_str();
-  if (existing) return ::open(path, access | O_CREAT | O_CLOEXEC, 0666);
-  const int fd = ::open(path, access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0 || errno != EEXIST) return fd;
-  // The host name is taken. The file there is this name's only when the folder now gives it
-  // this name (another program made it since the lookup); a file listed under another alias
-  // is not the one the user named, and stays untouched.
-  const ResolvedPath again = Resolve(dosName);
-  if (!again.exists || again.hostPath != resolved.hostPath) Raise(err::kFileAlreadyExists);
-  if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
-  existing = true;
-  if (!OwnerWritable(resolved.hostPath)) {
-    errno = EACCES;
-    return -1;
+std::vector<std::string> Dos::State::CreateSpellings(const ResolvedPath& resolved) {
+  std::vector<std::string> spellings{resolved.hostPath};
+  // Only the last part, and only ASCII letters: either spelling upper-cases to the DOS name.
+  std::string lower = resolved.hostPath;
+  const std::size_t last = lower.rfind('/') + 1;
+  for (std::size_t i = last; i < lower.size(); ++i) {
+    if (lower[i] >= 'A' && lower[i] <= 'Z') lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
   }
-  return ::open(path, access | O_CLOEXEC);
+  if (lower != resolved.hostPath) spellings.push_back(std::move(lower));
+  return spellings;
+}
+
+int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing,
+                               std::string& hostPath) const {
+  existing = resolved.exists;
+  hostPath = resolved.hostPath;
+  if (existing) return ::open(hostPath.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+  for (std::string& spelling : CreateSpellings(resolved)) {
+    const int fd = ::open(spelling.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      hostPath = std::move(spelling);
+      return fd;
+    }
+    // The host name is taken. The file there is this name's only when the folder now gives
+    // it this name (another program made it since the lookup); a file listed under another
+    // alias is not the one the user named, and stays untouched: the next spelling is tried.
+    const ResolvedPath again = Resolve(dosName);
+    if (!again.exists || again.hostPath != spelling) continue;
+    if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
+    existing = true;
+    hostPath = std::move(spelling);
+    if (!OwnerWritable(hostPath)) {
+      errno = EACCES;
+      return -1;
+    }
+    return ::open(hostPath.c_str(), access | O_CLOEXEC);
+  }
+  Raise(err::kFileAlreadyExists);
+}
+
+bool Dos::State::HasRoomFor(const ResolvedPath& resolved) const {
+  if (!resolved.exists) return true;
+  // The spellings the create would take once the file of this name is gone.
+  ResolvedPath gone = resolved;
+  gone.hostPath = resolved.hostPath.substr(0, resolved.hostPath.rfind('/') + 1) +
+                  dosnames::HostNameOf(resolved.dosParts.back(), settings.codePage);
+  for (const std::string& spelling : CreateSpellings(gone)) {
+    struct stat st;
+    if (spelling == resolved.hostPath || ::lstat(spelling.c_str(), &st) != 0) return true;
+  }
+  return false;
 }
 
 void Dos::State::CloseFile(int number) {
@@ -190,7 +223,6 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   const ResolvedPath resolved = state_->Resolve(name);
   if (resolved.exists && resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
   file->hostPath = resolved.hostPath;
-  const char* path = file->hostPath.c_str();
   const HostOp op = resolved.exists ? HostOp::OpenFile : HostOp::CreateFile;
   switch (mode) {
     case OpenMode::Input: {
@@ -215,7 +247,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       // Emptied only once what another number has waiting for the file is on the host, so
       // those bytes go where writing them at once would have put them.
       bool existing;
-      file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing);
+      file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing, file->hostPath);
       if (file->fd < 0) RaiseErrno(errno, op);
       file->cache = state_->CacheOf(file->fd, file->hostPath);
       file->cache->FlushKeepingFailures();
@@ -232,7 +264,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
         file->writeRefusal = err::kPathFileAccessError;
       } else {
         bool existing;
-        file->fd = state_->OpenForWriting(name, resolved, O_RDWR, existing);
+        file->fd = state_->OpenForWriting(name, resolved, O_RDWR, existing, file->hostPath);
         // A file the host lets us read but not write is opened for reading; a Put then fails.
         if (file->fd < 0 && existing && (errno == EROFS || errno == EACCES || errno == EPERM)) {
           file->writeRefusal = errno == EROFS ? err::kPermissionDenied : err::kPathFileAccessError;
@@ -242,7 +274,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       }
       file->writable = file->fd >= 0;
       if (file->fd < 0) {
-        file->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        file->fd = ::open(file->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (file->fd < 0) RaiseErrno(errno, HostOp::OpenFile);
       }
       file->cache = state_->CacheOf(file->fd, file->hostPath);

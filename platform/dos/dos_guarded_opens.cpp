@@ -69,12 +69,27 @@ void Dos::CreateNew(std::string_view name, int number) {
   auto file = std::make_unique<OpenFile>();
   file->mode = OpenMode::Output;
   file->hostPath = resolved.hostPath;
-  // O_EXCL: a file that another program made under this name since the lookup stays whole.
-  file->fd = ::open(file->hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
+  for (std::string& spelling : State::CreateSpellings(resolved)) {
+    // O_EXCL: a file that another program made under this name since the lookup stays whole.
+    file->fd = ::open(spelling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file->fd >= 0) {
+      file->hostPath = std::move(spelling);
+      break;
+    }
+    if (errno != EEXIST) RaiseErrno(errno, HostOp::CreateFile);
+    // A spelling another entry bears under another alias leaves the next one; a file that
+    // the name now names is one that exists.
+    if (state_->Resolve(name).exists) Raise(err::kFileAlreadyExists);
+  }
+  if (file->fd < 0) Raise(err::kFileAlreadyExists);
   file->cache = state_->CacheOf(file->fd, file->hostPath);
   file->writable = true;
   state_->AddOpened(number, std::move(file));
+}
+
+void Dos::RequireRoomToReplace(std::string_view name) const {
+  if (IsDeviceName(name)) return;
+  if (!state_->HasRoomFor(state_->Resolve(name))) Raise(err::kFileAlreadyExists);
 }
 
 bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {

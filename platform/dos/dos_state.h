@@ -149,9 +149,18 @@ struct Dos::State {
   // cannot hang the open or the reads), and its fstat; 75 for anything else.
   int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
   // A descriptor of the host file a DOS name opens for writing (`access` is O_WRONLY or
-  // O_RDWR), or -1 with errno; `existing` tells whether the file was there before. A name the
-  // lookup did not find is created exclusively; see dos_files.cpp for a host file in the way.
-  int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing) const;
+  // O_RDWR), or -1 with errno; `existing` tells whether the file was there before, `hostPath`
+  // where it is. A name the lookup did not find is created exclusively, under one of
+  // CreateSpellings (58 when both are other entries'); see dos_files.cpp.
+  int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing,
+                     std::string& hostPath) const;
+  // The host paths a create under a name that names nothing may take, in order: the upper-case
+  // spelling, then the lower-case one for when another entry, listed under another alias,
+  // bears that.
+  static std::vector<std::string> CreateSpellings(const ResolvedPath& resolved);
+  // Whether, once the existing file of a resolved name is gone, a create under the name would
+  // find a spelling free.
+  bool HasRoomFor(const ResolvedPath& resolved) const;
   // Whether a path is the file replaced whole; its Output open writes a temporary (fd or
   // -1 with errno) that its close puts in place (0 or the DOS error, the temporary gone).
   static bool IsWholeFile(const ResolvedPath& resolved);

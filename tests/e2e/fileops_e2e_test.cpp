@@ -127,10 +127,11 @@ TEST_F(FileopsSession, CopyPastTheFileSizeLimitIsDiskFull) {
   EXPECT_FALSE(t().mouseReporting());
 }
 
-// Drive C remembers "report number two.txt" as REPORT~1.TXT; another program saves a host
-// file named REPORT~1.TXT (listed REPORT~2.TXT) and deletes the long-named one. Copying or
-// moving D:\REPORT~1.TXT to C: then creates C:\REPORT~1.TXT, whose host name that file
-// bears: File already exists, the user's file whole, the source kept.
+// Drive C remembers "report number two.txt" as REPORT~1.TXT; another program saves host
+// files named REPORT~1.TXT and report~1.txt (listed REPORT~2.TXT and REPORT~3.TXT) and
+// deletes the long-named one. Copying or moving D:\REPORT~1.TXT to C: then creates
+// C:\REPORT~1.TXT, whose host spellings those files bear: File already exists, the user's
+// files whole, the source kept.
 class CreateUnderATakenName : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -172,6 +173,8 @@ TEST_P(CreateUnderATakenName, IsRefusedAndTouchesNothing) {
   ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~1.TXT"));
   e2e::WriteFile(c_ / "REPORT~1.TXT", kUsers);
   ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~2.TXT"));
+  e2e::WriteFile(c_ / "report~1.txt", kUsers + "too");
+  ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~3.TXT"));
   fs::remove(c_ / "report number two.txt");
 
   auto term = Start(d_);
@@ -187,10 +190,12 @@ TEST_P(CreateUnderATakenName, IsRefusedAndTouchesNothing) {
   term->Send("C:\r");
   ASSERT_TRUE(term->WaitForText("File already exists")) << term->ScreenText();
   EXPECT_EQ(ReadFile(c_ / "REPORT~1.TXT"), kUsers);
+  EXPECT_EQ(ReadFile(c_ / "report~1.txt"), kUsers + "too");
   EXPECT_EQ(ReadFile(d_ / "REPORT~1.TXT"), kSource);
   EXPECT_FALSE(fs::exists(d_ / "TEMPOR.IND"));
   for (const auto& entry : fs::directory_iterator(c_)) {
-    EXPECT_TRUE(entry.path().filename() == "REPORT~1.TXT" || entry.path().filename() == "TEXT.BAT") << entry.path();
+    const fs::path name = entry.path().filename();
+    EXPECT_TRUE(name == "REPORT~1.TXT" || name == "report~1.txt" || name == "TEXT.BAT") << entry.path();
   }
 }
 

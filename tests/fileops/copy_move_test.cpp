@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -125,6 +126,63 @@ TEST(CopyFile, ExistingTargetIsAskedAboutAsTyped) {
   EXPECT_EQ(drives.ReadFile("D:DOCS/README.TXT"), "new");
   EXPECT_EQ(drives.Modified("D:DOCS/README.TXT"), SourceTime());
   EXPECT_FALSE(drives.Exists(kMarker));
+}
+
+// A target folder where a host file already bears the copy's upper-case name under another
+// alias (README.TXT saved beside readme.txt, so it is README~1.TXT): the copy goes under the
+// lower-case spelling, and a file the user agreed to replace is deleted only when the copy
+// can then be made.
+TEST(CopyFile, AnUpperCaseHostNameHeldUnderAnotherAliasLeavesTheCopyTheLowerCase) {
+  const auto listed = [](TestMachine& drives) {
+    std::vector<std::string> names;
+    for (const platform::DirEntry& entry : drives.pc().dos.List("D:\\DST", "", 0)) names.push_back(entry.dosName);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto prepare = [&](TestMachine& drives, std::initializer_list<const char*> hostNames) {
+    for (const char* hostName : hostNames) {
+      drives.WriteFile(std::string("D:DST/") + hostName, std::string("old ") + hostName);
+      listed(drives);  // each listed before the next arrives, so each keeps its name
+    }
+  };
+  {
+    SCOPED_TRACE("readme.txt replaced after Yes");
+    TestMachine drives(kDrives);
+    View(drives, "new");
+    prepare(drives, {"readme.txt", "README.TXT"});
+    ASSERT_EQ(listed(drives), (std::vector<std::string>{"README.TXT", "README~1.TXT"}));
+    drives.AnswerYes();
+    lumavex::CopyFile(drives.pc(), "README.TXT", "D:\\DST");
+    EXPECT_EQ(drives.boxes.size(), 1u);
+    EXPECT_EQ(drives.ReadFile("D:DST/readme.txt"), "new");
+    EXPECT_EQ(drives.ReadFile("D:DST/README.TXT"), "old README.TXT");
+    EXPECT_EQ(listed(drives), (std::vector<std::string>{"README.TXT", "README~1.TXT"}));
+  }
+  {
+    SCOPED_TRACE("no README.TXT listed: created without a question");
+    TestMachine drives(kDrives);
+    View(drives, "new");
+    prepare(drives, {"readme.txt", "README.TXT"});
+    std::filesystem::remove(drives.Host("D:DST/readme.txt"));
+    ASSERT_EQ(listed(drives), (std::vector<std::string>{"README~1.TXT"}));
+    lumavex::CopyFile(drives.pc(), "README.TXT", "D:\\DST");
+    EXPECT_TRUE(drives.boxes.empty());
+    EXPECT_EQ(drives.ReadFile("D:DST/readme.txt"), "new");
+    EXPECT_EQ(drives.ReadFile("D:DST/README.TXT"), "old README.TXT");
+  }
+  {
+    SCOPED_TRACE("both spellings other entries': refused before the delete");
+    TestMachine drives(kDrives);
+    View(drives, "new");
+    prepare(drives, {"Readme.txt", "README.TXT", "readme.txt"});
+    ASSERT_EQ(listed(drives), (std::vector<std::string>{"README.TXT", "README~1.TXT", "README~2.TXT"}));
+    drives.AnswerYes();
+    EXPECT_EQ(ErrorOf([&] { lumavex::CopyFile(drives.pc(), "README.TXT", "D:\\DST"); }),
+              platform::err::kFileAlreadyExists);
+    EXPECT_EQ(drives.ReadFile("D:DST/Readme.txt"), "old Readme.txt");
+    EXPECT_EQ(drives.ReadFile("D:DST/README.TXT"), "old README.TXT");
+    EXPECT_EQ(drives.ReadFile("D:DST/readme.txt"), "old readme.txt");
+  }
 }
 
 TEST(CopyFile, ReadOnlyTargetIsRefusedAfterYesAndKept) {

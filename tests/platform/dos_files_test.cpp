@@ -153,15 +153,34 @@ TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
   dos.List("C:\\", "", 0);  // remembered as REPORT~1.TXT
   drives.Write('C', "REPORT~1.TXT", "the user's own file\r\n");
   dos.List("C:\\", "", 0);  // listed as REPORT~2.TXT
+  drives.Write('C', "report~1.txt", "another\r\n");
+  dos.List("C:\\", "", 0);  // listed as REPORT~3.TXT
   ASSERT_EQ(std::remove(drives.Path('C', "report number two.txt").c_str()), 0);
+  // Both spellings a create may take are other entries'.
   for (OpenMode mode : {OpenMode::Output, OpenMode::Binary}) {
     EXPECT_EQ(ErrorOf([&] { dos.Open("REPORT~1.TXT", mode, 1); }), 58);
     EXPECT_FALSE(dos.IsOpen(1));
   }
+  EXPECT_EQ(ErrorOf([&] { dos.CreateNew("REPORT~1.TXT", 1); }), 58);
   EXPECT_EQ(drives.Read('C', "REPORT~1.TXT"), "the user's own file\r\n");
+  EXPECT_EQ(drives.Read('C', "report~1.txt"), "another\r\n");
   dos.Open("REPORT~2.TXT", OpenMode::Binary, 1);
   EXPECT_EQ(dos.Get(1, 3), "the");
   dos.Close(1);
+  // With the lower-case spelling free, the new file takes it.
+  ASSERT_EQ(std::remove(drives.Path('C', "report~1.txt").c_str()), 0);
+  for (const bool createNew : {false, true}) {
+    if (createNew) {
+      dos.CreateNew("REPORT~1.TXT", 1);
+    } else {
+      dos.Open("REPORT~1.TXT", OpenMode::Output, 1);
+    }
+    dos.PrintText(1, createNew ? "made new" : "made");
+    dos.Close(1);
+    EXPECT_EQ(drives.Read('C', "report~1.txt"), createNew ? "made new" : "made");
+    EXPECT_EQ(drives.Read('C', "REPORT~1.TXT"), "the user's own file\r\n");
+    ASSERT_EQ(std::remove(drives.Path('C', "report~1.txt").c_str()), 0);
+  }
 
   MakesTheFile other{"/RACE.BIN", "made meanwhile"};
   dos.SetFaultInjector(&other);

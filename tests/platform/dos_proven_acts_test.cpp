@@ -191,6 +191,23 @@ TEST(ProvenActs, RefusalsPutTheFileBack) {
   }
 }
 
+// A new name whose upper-case host spelling another entry bears under another alias: the
+// file takes the lower-case spelling, and only when that is taken too is it 58.
+TEST(ProvenActs, ARenameTakesTheLowerCaseWhereTheUpperCaseIsAnotherEntrys) {
+  ViewedData v;
+  v.drives.Write('C', "readme.txt", "first");
+  v.Listed();
+  v.drives.Write('C', "README.TXT", "second");
+  ASSERT_EQ(v.Listed(), (std::vector<std::string>{"DATA.TXT", "OTHER.TXT", "README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(ErrorOf([&] { v.dos.RenameOpenedAs("DATA.TXT", "README.TXT", 1); }), 58) << "README.TXT is listed";
+  ASSERT_EQ(::unlink(v.drives.Path('C', "readme.txt").c_str()), 0);
+  v.Listed();
+  v.dos.RenameOpenedAs("DATA.TXT", "README.TXT", 1);
+  EXPECT_EQ(v.drives.Read('C', "readme.txt"), kViewed);
+  EXPECT_EQ(v.drives.Read('C', "README.TXT"), "second");
+  EXPECT_EQ(v.Listed(), (std::vector<std::string>{"OTHER.TXT", "README.TXT", "README~1.TXT"}));
+}
+
 // A link names the file it leads to, from its own folder, also while it is aside.
 TEST(ProvenActs, ARelativeLinkToTheViewedFileIsDeletedAsALink) {
   TempDrives drives{'C'};
