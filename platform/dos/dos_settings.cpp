@@ -18,11 +18,12 @@ std::optional<std::string> Variable(const std::string& name) {
   return std::string(value);
 }
 
-// A folder of ours under an XDG base folder: the variable's when set and not empty, else the
-// one under the home folder; "" when neither is known.
+// A folder of ours under an XDG base folder: the variable's when it is an absolute path (a
+// relative one is ignored, as XDG says: it would lie wherever the program was started), else
+// the one under the home folder; "" when neither is known.
 std::string XdgFolder(const char* variable, const char* underHome, const char* ours) {
   std::optional<std::string> base = Variable(variable);
-  if (base && !base->empty()) return base->append(ours);
+  if (base && base->starts_with('/')) return base->append(ours);
   std::optional<std::string> home = Variable("HOME");
   if (home && !home->empty()) return home->append(underHome).append(ours);
   return "";

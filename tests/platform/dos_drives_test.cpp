@@ -215,6 +215,21 @@ TEST_F(Environment, DefaultsAndOverrides) {
   EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1, "/c/lpt1.prn");
 }
 
+// A relative XDG base folder would put drive C and the memory wherever the program started
+// (inside the listed folder): it is ignored, as XDG says, for the home's.
+TEST_F(Environment, ARelativeXdgFolderIsIgnored) {
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_DATA_HOME", "data", 1);
+  ::setenv("XDG_STATE_HOME", "./state", 1);
+  platform::DosSettings s = platform::DosSettings::FromEnvironment();
+  EXPECT_EQ(s.driveFolders['C' - 'A'], "/home/u/.local/share/lumavex/drive_c");
+  EXPECT_EQ(s.stateFolder, "/home/u/.local/state/lumavex");
+  ::unsetenv("HOME");
+  s = platform::DosSettings::FromEnvironment();
+  EXPECT_EQ(s.driveFolders['C' - 'A'], "");
+  EXPECT_EQ(s.stateFolder, "");
+}
+
 TEST_F(Environment, PrinterTimeoutInSeconds) {
   EXPECT_EQ(platform::DosSettings::FromEnvironment().lpt1Timeout, std::chrono::seconds(30));
   const std::pair<const char*, std::chrono::milliseconds> cases[] = {
