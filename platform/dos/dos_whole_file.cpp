@@ -52,7 +52,11 @@ int CreateTemporary(const std::string& target, std::string_view name, std::strin
   for (;;) {
     temporary = prefix + std::to_string(made++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0 && errno == EEXIST) continue;
+    // The file it replaces keeps its mode (a private one stays private).
+    struct stat st;
+    if (fd >= 0 && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    return fd;
   }
 }
 
@@ -87,6 +91,8 @@ int WriteWholeFile(const std::string& target, std::string_view name, std::string
   const int fd = CreateTemporary(target, name, temporary);
   if (fd < 0) return errno;
   int error = WriteWhole(fd, bytes) ? 0 : errno;
+  // On the disk before it is in place: after a host crash the old file or the new one.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) error = PutInPlace(temporary, target, replace);
   if (error != 0) ::unlink(temporary.c_str());
@@ -115,7 +121,17 @@ int Dos::State::OpenWholeFile(OpenFile& file, bool existing) const {
 int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
   const std::string temporary = std::move(file.temporary);
   file.temporary.clear();
-  int error = PutInPlace(temporary, file.replaced, file.replaces);
+  // Written, on the disk and closed before it is in place: a failure of any of these leaves
+  // the old file, and a host crash after the rename finds the new one whole.
+  int error = injector != nullptr ? injector->Fault(HostOp::WriteFile, temporary).value_or(0) : 0;
+  if (error == 0 && ::fsync(file.fd) != 0) error = errno;
+  if (::close(file.fd) != 0 && error == 0) error = errno;
+  file.fd = -1;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return ErrorFromErrno(error, HostOp::WriteFile);
+  }
+  error = PutInPlace(temporary, file.replaced, file.replaces);
   if (error == EEXIST) {
     // Made since the open: it is this file when the folder gives it this name, as for any
     // create (see OpenForWriting).

@@ -1,7 +1,8 @@
 // Files replaced whole or not at all. C:\TEXT.BAT steers the command interpreter, which opens
 // it again before every line: a kill or a full disk while it is written must leave the old
 // file, the new one or none, never a part of one. Such a file is written under a hidden
-// temporary name in its own folder and renamed into place. A temporary's name carries its
+// temporary name in its own folder, with the mode of the file it replaces, synced and closed,
+// and only then renamed into place. A temporary's name carries its
 // writer's pid, so one that a writer which has ended left behind is known and removed.
 #pragma once
 

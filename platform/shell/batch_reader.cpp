@@ -48,7 +48,8 @@ BatchLine BatchLineAt(std::string_view rest, std::int64_t offset) {
 BatchLine BatchFileReader::ReadLine(std::int64_t offset) {
   BatchLine missing;
   missing.status = BatchLine::Status::Missing;
-  OpenFile file(::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC));
+  // Never blocking: a FIFO put there is no batch file, and must not hang the interpreter.
+  OpenFile file(::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return missing;
   // An offset past the end (the file was rewritten shorter) ends the batch like the end does.

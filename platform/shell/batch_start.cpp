@@ -1,10 +1,14 @@
 // lumavex's start-up steps. Failures before the batch file runs are host problems (no drive
-// for the current directory, no way to make C:\TEXT.BAT): one line on stderr and exit 1.
+// for the current directory, no way to make C:\TEXT.BAT, something else than a file there):
+// one line on stderr and exit 1.
 #include "platform/shell/batch_start.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,13 +24,34 @@ namespace platform {
 
 namespace {
 constexpr const char* kTextBat = "C:\\TEXT.BAT";
+
+// "" when the entry at `hostPath` (its lstat `entry`) is a regular file or a link to one;
+// else the rest of a line that says what is there instead.
+std::string WhatIsThere(const std::string& hostPath, const struct stat& entry) {
+  struct stat st;
+  if (::stat(hostPath.c_str(), &st) != 0) {
+    if (!S_ISLNK(entry.st_mode)) return std::string(": ") + std::strerror(errno);
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(hostPath.c_str(), target, sizeof target - 1);
+    const std::string to = size < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(size));
+    return " is a link to " + to + ", which leads to no file";
+  }
+  if (S_ISREG(st.st_mode)) return "";
+  const char* kind = S_ISFIFO(st.st_mode)  ? "a named pipe"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device";
+  return std::string(" is ") + kind + ", not a batch file";
+}
 }  // namespace
 
 BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
   BatchStart start;
   const std::string& folder = settings.driveFolders['C' - 'A'];
   if (folder.empty()) {
-    start.problem = "drive C has no folder (LUMAVEX_DRIVE_C is empty)";
+    start.problem = std::getenv("LUMAVEX_DRIVE_C") != nullptr
+                        ? "drive C has no folder (LUMAVEX_DRIVE_C is empty)"
+                        : "drive C has no folder: HOME is not set, nor LUMAVEX_DRIVE_C or an absolute XDG_DATA_HOME";
     return start;
   }
   std::error_code error;
@@ -41,19 +66,41 @@ BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
     start.problem = std::string(kTextBat) + ": " + std::string(ErrorText(e.number()));
     return start;
   }
-  // An empty one is what a writer killed before its first byte left in older versions: it
-  // would end the loop before it began, so it is taken as missing. A file that appears
-  // meanwhile is kept.
-  struct stat st;
-  const bool missing = ::stat(start.hostPath.c_str(), &st) != 0;
-  if (missing || (S_ISREG(st.st_mode) && st.st_size == 0)) {
-    const int written = WriteWholeFile(start.hostPath, kWholeFileName, kRestingTextBat, !missing);
+  const std::string named = std::string(kTextBat) + " (" + start.hostPath + ")";
+  struct stat entry;
+  if (::lstat(start.hostPath.c_str(), &entry) != 0) {
+    // A file that appears meanwhile is kept.
+    const int written = WriteWholeFile(start.hostPath, kWholeFileName, kRestingTextBat, false);
     if (written != 0 && written != EEXIST) {
-      start.problem = "cannot write " + std::string(kTextBat) + " (" + start.hostPath + "): " + std::strerror(written);
+      start.problem = "cannot write " + named + ": " + std::strerror(written);
+      start.hostPath.clear();
+    }
+    return start;
+  }
+  // A link is written through to the file it leads to, as the program's own write does; one
+  // that leads nowhere is refused, since following it would make a file wherever it points.
+  const std::string problem = WhatIsThere(start.hostPath, entry);
+  if (!problem.empty()) {
+    start.problem = named + problem;
+    start.hostPath.clear();
+    return start;
+  }
+  std::string target = start.hostPath;
+  if (S_ISLNK(entry.st_mode)) {
+    char real[PATH_MAX];
+    if (::realpath(start.hostPath.c_str(), real) != nullptr) target = real;
+  }
+  // An empty one is what a writer killed before its first byte left in older versions: it
+  // would end the loop before it began, so it is taken as missing.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && st.st_size == 0) {
+    const int written = WriteWholeFile(target, kWholeFileName, kRestingTextBat, true);
+    if (written != 0) {
+      start.problem = "cannot write " + named + ": " + std::strerror(written);
       start.hostPath.clear();
     }
   } else {
-    RemoveLeftoverTemporaries(start.hostPath, kWholeFileName);
+    RemoveLeftoverTemporaries(target, kWholeFileName);
   }
   return start;
 }

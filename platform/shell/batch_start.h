@@ -21,7 +21,8 @@ struct BatchStart {
 };
 
 // Drive C's folder (parents too) and "C:\TEXT.BAT" in its resting form, each made when it
-// is missing; an existing batch file is left as it is.
+// is missing (or empty); an existing batch file is left as it is. A link there is written
+// through to its file; one that leads nowhere, or anything else than a file, is a problem.
 BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings);
 
 // The whole of lumavex; `args` are the arguments after the program's name, `terminal` the

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ TEST(BatchStart, SaysWhyThereIsNoBatchFile) {
     std::string problemStart;
   };
   const Case cases[] = {
-      {"no drive C", "", "drive C has no folder"},
+      {"no drive C", "", "drive C has no folder: HOME is not set, nor LUMAVEX_DRIVE_C or an absolute XDG_DATA_HOME"},
       {"drive C's folder cannot be made", folder.Host("file/c"), "cannot make drive C's folder"},
   };
   for (const Case& c : cases) {
@@ -71,6 +73,56 @@ TEST(BatchStart, SaysWhyThereIsNoBatchFile) {
     EXPECT_TRUE(start.problem.starts_with(c.problemStart)) << start.problem;
     EXPECT_EQ(start.hostPath, "");
   }
+}
+
+// What lies at C:\TEXT.BAT when it is no file: a FIFO (which would block the interpreter's
+// open), a folder, a link that leads nowhere (following it would make a file where it
+// points): one line says what is there, and nothing is written.
+TEST(BatchStart, SaysWhatIsThereInsteadOfABatchFile) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Host("c"));
+  const std::string textBat = folder.Host("c/TEXT.BAT");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(textBat.c_str(), 0600), 0); }, " is a named pipe, not a batch file"},
+      {"a folder", [&] { std::filesystem::create_directory(textBat); }, " is a folder, not a batch file"},
+      {"a dangling link", [&] { ASSERT_EQ(::symlink("../elsewhere/X.BAT", textBat.c_str()), 0); },
+       " is a link to ../elsewhere/X.BAT, which leads to no file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const platform::DosSettings settings = DriveC(folder.Host("c"));
+    platform::Dos dos(settings);
+    const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
+    EXPECT_EQ(start.problem, "C:\\TEXT.BAT (" + textBat + ")" + c.says);
+    EXPECT_EQ(start.hostPath, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.Host("elsewhere")));
+    std::filesystem::remove(textBat);
+  }
+}
+
+// An empty batch file is written through a link to it, as the program's own write goes, and
+// keeps its mode.
+TEST(BatchStart, WritesThroughALinkAndKeepsTheMode) {
+  TempFolder folder;
+  folder.WriteFile("c/KEPT/batch.txt", "");
+  ASSERT_EQ(::chmod(folder.Host("c/KEPT/batch.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("KEPT/batch.txt", folder.Host("c/TEXT.BAT").c_str()), 0);
+  const platform::DosSettings settings = DriveC(folder.Host("c"));
+  platform::Dos dos(settings);
+  const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
+  EXPECT_EQ(start.problem, "");
+  struct stat st;
+  ASSERT_EQ(::lstat(folder.Host("c/TEXT.BAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  EXPECT_EQ(folder.ReadFile("c/KEPT/batch.txt"), std::string(platform::kRestingTextBat));
+  ASSERT_EQ(::stat(folder.Host("c/KEPT/batch.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 std::vector<std::string> Temporaries(const std::string& folder) {

@@ -3,7 +3,10 @@
 #include "platform/shell/command_interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -203,6 +206,14 @@ TEST(BatchFileReader, SplitsLinesAtTheirOffsets) {
   EXPECT_EQ(reader.ReadLine(1000).status, BatchLine::Status::End);
   EXPECT_EQ(BatchFileReader(folder.Host("NONE.BAT")).ReadLine(0).status, BatchLine::Status::Missing);
   EXPECT_EQ(BatchFileReader(folder.path().string()).ReadLine(0).status, BatchLine::Status::Missing);
+  // A FIFO with no writer would block its open for ever: it is no batch file.
+  ASSERT_EQ(::mkfifo(folder.Host("PIPE.BAT").c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        ::alarm(5);
+        std::_Exit(BatchFileReader(folder.Host("PIPE.BAT")).ReadLine(0).status == BatchLine::Status::Missing ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 
   // A line longer than one read of the file.
   const std::string longLine(2000, 'x');

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -189,6 +190,34 @@ TEST_F(Files, CreatesNeverOpenAFileListedUnderAnotherName) {
   ASSERT_TRUE(other.made);
   EXPECT_EQ(dos.Get(1, 4), "made");
   dos.Close(1);
+}
+
+// The rewrite of C:\TEXT.BAT keeps the mode of the file it replaces, also through a link,
+// and a failure of the write that puts the new bytes on the disk leaves the old file.
+TEST_F(Files, TheBatchFileKeepsItsModeAndItsOldBytesWhenTheSyncFails) {
+  drives.Write('C', "KEPT/batch.txt", "old\r\n");
+  ASSERT_EQ(::chmod(drives.Path('C', "KEPT/batch.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("KEPT/batch.txt", drives.Path('C', "TEXT.BAT").c_str()), 0);
+  HostFaults faults;
+  faults.rules.push_back({HostOp::WriteFile, drives.Path('C', "KEPT/.TEXT.BAT."), EIO});
+  dos.SetFaultInjector(&faults);
+  dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+  dos.PrintLine(1, "new");
+  EXPECT_EQ(ErrorOf([&] { dos.Close(1); }), 57);
+  EXPECT_EQ(drives.Read('C', "KEPT/batch.txt"), "old\r\n");
+  dos.SetFaultInjector(nullptr);
+  dos.Open("C:\\TEXT.BAT", OpenMode::Output, 1);
+  dos.PrintLine(1, "new");
+  dos.Close(1);
+  EXPECT_EQ(drives.Read('C', "KEPT/batch.txt"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(drives.Path('C', "KEPT/batch.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(drives.Path('C', "KEPT"))) {
+    left += entry.path().filename() != "batch.txt";
+  }
+  EXPECT_EQ(left, 0u) << "no temporary left";
 }
 
 // C:\TEXT.BAT, which the command interpreter reads again before every line, changes at its
