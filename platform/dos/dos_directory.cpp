@@ -92,7 +92,7 @@ std::vector<NormalFile> Dos::State::NormalFiles(const std::string& hostFolder, c
   const dosnames::Pattern mask(pattern);
   std::vector<NormalFile> matches;
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
-    if (listing.kinds[i] != EntryKind::File || IsHidden(listing.hostNames[i])) continue;
+    if (listing.kinds[i] != EntryKind::File || IsHidden(listing.hostNames[i]) || listing.dosNames[i].empty()) continue;
     if (!mask.Matches(listing.dosNames[i])) continue;
     matches.push_back({listing.dosNames[i], Dos::State::Join(hostFolder, {listing.hostNames[i]})});
   }
@@ -125,6 +125,7 @@ std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pat
     std::string& hostName = listing.hostNames[i];
     const EntryKind kind = listing.kinds[i];
     if (kind == EntryKind::Other) continue;  // devices, pipes, sockets, broken links
+    if (listing.dosNames[i].empty()) continue;  // no DOS name left for it
     const bool hidden = IsHidden(hostName);
     if (hidden && (attributeMask & attr::kHidden) == 0) continue;
     if (hidden && hostName == kAsideFolder) continue;  // the platform's own, never the user's

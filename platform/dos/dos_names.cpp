@@ -121,8 +121,11 @@ class AliasStem {
   std::uint8_t baseSize_ = 0;
 };
 
+// BASE~N.EXT with as much of the base as leaves room for ~N; "" when ~N alone fills more than
+// the eight characters of a base (N past 9,999,999): such a file gets no name.
 std::string AliasCandidate(const AliasStem& stem, unsigned n) {
   const std::string digits = std::to_string(n);
+  if (digits.size() > 7) return {};
   std::string alias(stem.base().substr(0, 8 - 1 - digits.size()));
   alias.push_back('~');
   alias.append(digits);
@@ -361,7 +364,7 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
   ShortNames result;
   std::vector<std::string>& dosNames = result.dosNames;
   dosNames.resize(count);
-  enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased };
+  enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased, kUnnamed };
   std::vector<std::uint8_t> kind(count, 0);
 
   // The remembered aliases of the names still there, as (pair, listing index) in the
@@ -495,7 +498,8 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
       unsigned& n = nextNumber[PackedName(stem.text())];
       if (n == 0) n = 1;
       std::string candidate = AliasCandidate(stem, n);
-      while (!taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
+      while (!candidate.empty() && !taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
+      if (candidate.empty()) kind[index] = kUnnamed;  // neither listed nor remembered
       ++n;
       dosNames[index] = std::move(candidate);
     }
@@ -520,6 +524,10 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     result.holders = std::move(holders);
   }
   return result;
+}
+
+std::string NumberedAlias(std::string_view hostName, unsigned n, CodePage page) {
+  return AliasCandidate(AliasStem(hostName, page), n);
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames, CodePage page) {

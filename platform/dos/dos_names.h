@@ -105,7 +105,12 @@ struct ShortNames {
 // its base and extension, in byte order of the host names. With nothing remembered this is
 // the whole folder's first assignment. Linear apart from one sort of the names that get a ~N.
 // The remembered aliases are names of the same code page.
+// A host name that would need a ~N past 9,999,999 (no base of eight characters holds it) gets
+// no DOS name: "", left out of listings.
 ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered, CodePage page);
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames, CodePage page);
+// The alias with the number N that AssignShortNames gives a host name whose turn it is; "" for
+// an N past 9,999,999.
+std::string NumberedAlias(std::string_view hostName, unsigned n, CodePage page);
 
 }  // namespace platform::dosnames

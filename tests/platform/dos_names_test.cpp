@@ -126,6 +126,22 @@ TEST(DosNames, HostNamesGetVfatStyleAliases) {
   for (const Case& c : cases) EXPECT_EQ(Aliases(c.hostNames), c.expected) << c.hostNames.front();
 }
 
+// ~N takes the base's last characters as it grows; past 9,999,999 no eight characters hold
+// it, and there is no name rather than an invalid one.
+TEST(DosNames, ANumberedAliasFitsEightCharactersOrIsNone) {
+  const std::pair<unsigned, const char*> cases[] = {
+      {1, "LONGFI~1.TXT"},         {99, "LONGF~99.TXT"},  {123456, "L~123456.TXT"},
+      {1234567, "~1234567.TXT"},   {9999999, "~9999999.TXT"}, {10000000, ""},
+      {4294967295u, ""},
+  };
+  for (const auto& [n, alias] : cases) {
+    EXPECT_EQ(platform::dosnames::NumberedAlias("Long File Name.txt", n, CodePage()), alias) << n;
+    if (*alias != '\0') {
+      EXPECT_TRUE(platform::dosnames::IsShortName(alias)) << alias;
+    }
+  }
+}
+
 // Code page 437's upper case: a letter's capital where the code page has one, else the
 // unaccented ASCII capital, else the letter itself; host names and typed names alike.
 TEST(DosNames, LettersTakeTheUpperCaseOfTheCodePage) {
