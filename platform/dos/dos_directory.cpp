@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos_hidden_moves.h"
+#include "platform/dos/dos_host_io.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_state.h"
 
@@ -28,21 +29,6 @@ dosnames::Pattern PatternOf(std::string_view pattern, CodePage page) {
   const dosnames::TypedName typed = dosnames::CanonicalName(pattern, page);
   if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
   return dosnames::Pattern(typed.name);
-}
-
-// A rename that never replaces an existing name, with no window between a test and the
-// rename: 0 or the errno.
-int RenameNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a second link cannot replace anything either.
-  if (::link(from, to) != 0) return errno;
-  if (::unlink(from) != 0) {
-    const int error = errno;
-    ::unlink(to);
-    return error;
-  }
-  return 0;
 }
 
 // An entry that an act proves first (see dos_hidden_moves.h): its folder, open, and its
@@ -200,7 +186,7 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
   const char* from = paths.source.hostPath.c_str();
   int error = EEXIST;
   for (const std::string& spelling : State::CreateSpellings(paths.target)) {
-    error = RenameNoReplace(from, spelling.c_str());
+    error = RenameNoReplace(AT_FDCWD, from, AT_FDCWD, spelling.c_str());
     if (error != EEXIST) break;
   }
   if (error != 0) RaiseErrno(error, HostOp::Rename);

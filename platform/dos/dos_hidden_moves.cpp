@@ -16,21 +16,13 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/dos/dos_host_io.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A rename that never replaces an entry: 0 or the errno.
-int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to) {
-  if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a second link cannot replace anything either.
-  if (::linkat(fromFd, from, toFd, to, 0) != 0) return errno;
-  ::unlinkat(fromFd, from, 0);
-  return 0;
-}
 
 // The hidden folder of a folder, opened when it is a folder of ours that no one else may
 // write; -1 with errno otherwise.

@@ -64,12 +64,7 @@ int PutInPlace(const std::string& temporary, const std::string& target, bool rep
   const char* from = temporary.c_str();
   const char* to = target.c_str();
   if (replace) return ::rename(from, to) == 0 ? 0 : errno;
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a second link cannot replace anything either.
-  if (::link(from, to) != 0) return errno;
-  ::unlink(from);
-  return 0;
+  return RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 void RemoveLeftoverTemporaries(const std::string& target, std::string_view name) {
