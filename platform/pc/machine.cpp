@@ -1,6 +1,7 @@
 // The machine's input pump, speaker, interrupt dispatch and program end.
 #include "platform/pc/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -90,6 +91,11 @@ std::string Machine::InKey() {
   std::string key = std::move(input_.front().key);
   input_.pop_front();
   return key;
+}
+
+bool Machine::KeyWaiting() const {
+  return std::any_of(input_.begin(), input_.end(),
+                     [](const InputEvent& event) { return event.kind == InputEvent::Kind::Key; });
 }
 
 std::optional<InputEvent> Machine::NextEvent(int waitMs) {
