@@ -126,6 +126,7 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
   const ResolvedPath target = state_->Resolve(newName);
   if (target.exists) Raise(err::kFileAlreadyExists);
   if (target.dosParts.empty()) Raise(err::kBadFileName);
+  if (dosnames::NamesDevice(target.dosParts.back())) Raise(err::kFileAlreadyExists);  // a device, never a file
   state_->Check(HostOp::Rename, source.hostPath);
   const char* from = source.hostPath.c_str();
   const char* to = target.hostPath.c_str();
