@@ -1,7 +1,6 @@
 // The machine's input pump, speaker, interrupt dispatch and program end.
 #include "platform/pc/machine.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -76,13 +75,9 @@ std::size_t Machine::TakeInput(int waitMs) {
 
 std::string Machine::InKey() {
   Present();
-  auto firstKey = [this] {
-    while (!input_.empty() && input_.front().kind != InputEvent::Kind::Key) input_.pop_front();
-    return !input_.empty();
-  };
-  if (!firstKey()) {
+  if (!KeyWaiting()) {
     const std::size_t taken = TakeInput(EmptyPollWait());
-    if (!firstKey()) {
+    if (!KeyWaiting()) {
       lastPollQuiet_ = taken == 0;
       return {};
     }
@@ -93,9 +88,10 @@ std::string Machine::InKey() {
   return key;
 }
 
-bool Machine::KeyWaiting() const {
-  return std::any_of(input_.begin(), input_.end(),
-                     [](const InputEvent& event) { return event.kind == InputEvent::Kind::Key; });
+bool Machine::KeyWaiting() {
+  // What came before the first key has reached the mouse driver already: a key poll passes it.
+  while (!input_.empty() && input_.front().kind != InputEvent::Kind::Key) input_.pop_front();
+  return !input_.empty();
 }
 
 std::optional<InputEvent> Machine::NextEvent(int waitMs) {

@@ -46,7 +46,7 @@ class Machine {
   std::string InKey();
   // Whether a key waits in the keyboard queue, as the BIOS's keystroke check answers: among
   // what the reads so far took in (a mouse state read takes in keys too); it reads nothing.
-  bool KeyWaiting() const;
+  bool KeyWaiting();
   // The forms run time's input: the next key or mouse event, waiting up to waitMs
   // (Console::kWaitForever: until one comes).
   std::optional<InputEvent> NextEvent(int waitMs);

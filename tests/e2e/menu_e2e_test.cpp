@@ -65,6 +65,12 @@ class MenuSession : public e2e::NotesSession {
     ASSERT_TRUE(term_->WaitForQuiet());
   }
 
+  // The left button pressed on Delete (as ESC[<0;16;17M), and held: Delete is highlighted.
+  void PressOnDelete() {
+    term_->Mouse(MouseAction::Press, 17, 16);
+    ASSERT_TRUE(term_->WaitUntil([this] { return Colours(*term_, 17, 9, kBlack, kGrey); })) << term_->ScreenText();
+  }
+
   // The viewer has ended and the file list is back.
   bool ViewerGone() {
     return term_->WaitUntil([this] {
@@ -193,8 +199,8 @@ TEST_F(MenuSession, MoveByDragFromPrint) {
 // the release brings waits for its own answer.
 TEST_F(MenuSession, AKeyTypedUnderTheButtonNeverAnswersTheQuestionAfterIt) {
   Open();
-  t().Mouse(MouseAction::Press, 17, 16);
-  ASSERT_TRUE(t().WaitUntil([this] { return Colours(t(), 17, 9, kBlack, kGrey); })) << t().ScreenText();
+  PressOnDelete();
+  if (HasFatalFailure()) return;
   t().Press(Key::Enter);
   ASSERT_TRUE(t().WaitForQuiet());
   t().Mouse(MouseAction::Release, 17, 16);
@@ -210,8 +216,8 @@ TEST_F(MenuSession, AKeyTypedUnderTheButtonNeverAnswersTheQuestionAfterIt) {
 // and the menu stays open; the next Esc closes it.
 TEST_F(MenuSession, EscGivesUpAPressWhoseReleaseNeverCame) {
   Open();
-  t().Mouse(MouseAction::Press, 17, 16);
-  ASSERT_TRUE(t().WaitUntil([this] { return Colours(t(), 17, 9, kBlack, kGrey); })) << t().ScreenText();
+  PressOnDelete();
+  if (HasFatalFailure()) return;
   t().Press(Key::Esc);
   ASSERT_TRUE(t().WaitForQuiet());
   EXPECT_NE(t().RowText(21).find("Close Menu"), std::string::npos) << t().ScreenText();
