@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(dosNames.size() == hostNames.size());
   Check(std::set<std::string>(dosNames.begin(), dosNames.end()).size() == dosNames.size());
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
-    Check(dosnames::IsShortName(dosNames[i]));
+    Check(dosnames::IsShortName(dosNames[i]) && !dosnames::NamesDevice(dosNames[i]));
     const dosnames::TypedName typed = dosnames::CanonicalName(dosNames[i], page);
     Check(typed.kind == dosnames::Typed::Name && typed.name == dosNames[i]);
     // A name that is an 8.3 name without loss keeps it, unless another name is that too.

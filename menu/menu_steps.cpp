@@ -16,6 +16,13 @@ void WriteItem(platform::Machine& pc, MenuState& menu, std::int16_t index) {
   pc.screen.Print(menu.menuItems(index), false);
 }
 
+// Reads every key waiting, as a drain of the keyboard buffer: true when Esc was among them.
+bool DropWaitingKeys(platform::Machine& pc) {
+  bool esc = false;
+  while (pc.KeyWaiting()) esc = pc.InKey() == keys::kEsc || esc;
+  return esc;
+}
+
 void MoveTo(platform::Machine& pc, MenuState& menu, std::int16_t target) {
   menu.newItem = target;
   MoveHighlight(pc, menu, menu.curItem, menu.newItem);
@@ -94,7 +101,18 @@ void MenuClick(platform::Machine& pc, MenuState& menu, std::int16_t& choice, std
     }
     if ((buttons & kLeftButton) == 0) return;
     ReadMouseCell(pc, buttons, col, row);
+    // The read took in what the terminal sent up to now, keys typed under the button too.
+    if (DropWaitingKeys(pc)) {
+      choice = 0;
+      menu.pressGivenUp = (buttons & kLeftButton) != 0;
+      return;
+    }
   }
+}
+
+bool LeftPressed(MenuState& menu, std::int16_t buttons) {
+  if ((buttons & kLeftButton) == 0) menu.pressGivenUp = false;
+  return (buttons & kLeftButton) != 0 && !menu.pressGivenUp;
 }
 
 bool MenuHitTest(const MenuState& menu, std::int16_t& index, std::int16_t row, std::int16_t col) {

@@ -29,6 +29,9 @@ struct MenuState {
   std::int16_t normalFg = 0;
   std::int16_t normalBg = 0;
   BoxColours box;
+  // Esc gave up a press whose button is still down: that button is no new press until a
+  // read has seen it up (a release the terminal never sends must not hold the menu).
+  bool pressGivenUp = false;
 };
 
 // Lays the items out below row `top` from column left + 1, draws the box and the items,
@@ -41,10 +44,15 @@ void MoveHighlight(platform::Machine& pc, MenuState& menu, std::int16_t& oldInde
 // Acts on one key text; choice becomes the chosen item (Enter) or 0.
 void MenuKey(platform::Machine& pc, MenuState& menu, const std::string& key, std::int16_t& choice);
 // With the left button down at (row, col): follows the pointer over the items until the
-// button is released; choice becomes the item under the pointer at the release, or 0.
+// button is released; choice becomes the item under the pointer at the release, or 0. Keys
+// typed meanwhile are dropped, never left for a later question; Esc among them gives the
+// press up with choice 0.
 void MenuClick(platform::Machine& pc, MenuState& menu, std::int16_t& choice, std::int16_t& row, std::int16_t& col);
 // True with index on the item whose hot area holds the cell; false with index 0.
 bool MenuHitTest(const MenuState& menu, std::int16_t& index, std::int16_t row, std::int16_t col);
+// Whether the buttons read hold a press for the menu: the left button, unless Esc gave up
+// the press it belongs to.
+bool LeftPressed(MenuState& menu, std::int16_t buttons);
 // The mouse state as buttons and the pointer's text cell (row 1, column 1 without a driver).
 void ReadMouseCell(platform::Machine& pc, std::int16_t& buttons, std::int16_t& col, std::int16_t& row);
 

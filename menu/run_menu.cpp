@@ -19,7 +19,6 @@ namespace lumavex {
 
 namespace {
 const std::string kLineBreak = "\r\n";
-constexpr std::int16_t kLeftButton = 1;
 
 void FillMenuItems(DimArray<std::string>& menuItems) {
   menuItems.Redim(1, 7);
@@ -52,14 +51,16 @@ void RunMenu(platform::Machine& pc, const std::string& fileName, const std::stri
   std::int16_t choice = 0;
   for (;;) {
     std::string key;
+    bool pressed = false;
     do {
       ReadMouseCell(pc, buttons, col, row);
       key = pc.InKey();
-    } while (key.empty() && (buttons & kLeftButton) == 0);
+      pressed = LeftPressed(menu, buttons);
+    } while (key.empty() && !pressed);
 
     // A press is handled before a key of the same pass, and MenuKey clears the choice
     // first, so the key decides.
-    if ((buttons & kLeftButton) != 0) MenuClick(pc, menu, choice, row, col);
+    if (pressed) MenuClick(pc, menu, choice, row, col);
     if (!key.empty()) MenuKey(pc, menu, key, choice);
 
     if (choice != 0) {

@@ -177,6 +177,7 @@ Dos::RenamePaths Dos::CheckRename(std::string_view oldName, std::string_view new
   paths.target = state_->Resolve(newName);
   if (paths.target.exists) Raise(err::kFileAlreadyExists);
   if (paths.target.dosParts.empty()) Raise(err::kBadFileName);
+  if (dosnames::NamesDevice(paths.target.dosParts.back())) Raise(err::kFileAlreadyExists);  // a device, never a file
   return paths;
 }
 

@@ -222,6 +222,10 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   if (name.find_first_not_of(' ') == std::string_view::npos) Raise(err::kBadFileName);
   const ResolvedPath resolved = state_->Resolve(name);
   if (resolved.exists && resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
+  // A device's name in a folder is never made a file's: taken, as by the device.
+  if (!resolved.exists && mode != OpenMode::Input && dosnames::NamesDevice(resolved.dosParts.back())) {
+    Raise(err::kFileAlreadyExists);
+  }
   file->hostPath = resolved.hostPath;
   const HostOp op = resolved.exists ? HostOp::OpenFile : HostOp::CreateFile;
   switch (mode) {

@@ -280,6 +280,15 @@ bool IsShortName(std::string_view upper) {
   return !ext.empty() && ext.size() <= 3 && AllAllowed(ext);
 }
 
+bool NamesDevice(std::string_view upper) {
+  const std::string_view base = upper.substr(0, upper.find('.'));
+  if (base.size() == 3) return base == "CON" || base == "PRN" || base == "AUX" || base == "NUL";
+  if (base.size() != 4) return false;
+  const std::string_view kind = base.substr(0, 3);
+  const char unit = base[3];
+  return (kind == "COM" && unit >= '1' && unit <= '4') || (kind == "LPT" && unit >= '1' && unit <= '3');
+}
+
 TypedName CanonicalName(std::string_view component, CodePage page) {
   const std::size_t end = component.find_last_not_of(' ');
   if (end == std::string_view::npos) return {Typed::Bad, {}};
@@ -335,7 +344,7 @@ std::optional<std::string> PlainName(std::string_view hostName, CodePage page) {
     plain.push_back(c.dos);
     i += c.length;
   }
-  if (!IsShortName(plain)) return std::nullopt;
+  if (!IsShortName(plain) || NamesDevice(plain)) return std::nullopt;
   return plain;
 }
 

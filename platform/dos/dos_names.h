@@ -32,6 +32,11 @@ std::string HostNameOf(std::string_view dosName, CodePage page);
 // period and 1 to 3 more.
 bool IsShortName(std::string_view upper);
 
+// Whether an upper-case 8.3 name is a DOS device's: CON, PRN, AUX, NUL, COM1 to COM4 or LPT1
+// to LPT3, with any extension or none. DOS takes such a name for the device in every folder,
+// so no file can bear it.
+bool NamesDevice(std::string_view upper);
+
 enum class Typed { Name, Pattern, Bad };
 // The canonical form of one typed path component: upper case, trailing blanks dropped, the
 // base cut to 8 characters and the extension to 3 as DOS 6 cuts them. `*` and `?` make it a
@@ -59,7 +64,7 @@ bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 
 // The 8.3 name a host name is: its characters upper-cased into the code page, trailing
 // periods dropped; nothing when a character the code page lacks or DOS refuses, a leading
-// period, a blank or a second period stands in the way.
+// period, a blank or a second period stands in the way, or when the name is a device's.
 std::optional<std::string> PlainName(std::string_view hostName, CodePage page);
 
 // A 64-bit fingerprint of a host name. The host names that hold their plain names are kept as

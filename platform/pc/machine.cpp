@@ -75,13 +75,9 @@ std::size_t Machine::TakeInput(int waitMs) {
 
 std::string Machine::InKey() {
   Present();
-  auto firstKey = [this] {
-    while (!input_.empty() && input_.front().kind != InputEvent::Kind::Key) input_.pop_front();
-    return !input_.empty();
-  };
-  if (!firstKey()) {
+  if (!KeyWaiting()) {
     const std::size_t taken = TakeInput(EmptyPollWait());
-    if (!firstKey()) {
+    if (!KeyWaiting()) {
       lastPollQuiet_ = taken == 0;
       return {};
     }
@@ -90,6 +86,12 @@ std::string Machine::InKey() {
   std::string key = std::move(input_.front().key);
   input_.pop_front();
   return key;
+}
+
+bool Machine::KeyWaiting() {
+  // What came before the first key has reached the mouse driver already: a key poll passes it.
+  while (!input_.empty() && input_.front().kind != InputEvent::Kind::Key) input_.pop_front();
+  return !input_.empty();
 }
 
 std::optional<InputEvent> Machine::NextEvent(int waitMs) {

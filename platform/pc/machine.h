@@ -44,6 +44,9 @@ class Machine {
   // the poll before it found nothing either: then nothing the program could see (keys, the
   // mouse state) can change before input does, and the loop would only spin.
   std::string InKey();
+  // Whether a key waits in the keyboard queue, as the BIOS's keystroke check answers: among
+  // what the reads so far took in (a mouse state read takes in keys too); it reads nothing.
+  bool KeyWaiting();
   // The forms run time's input: the next key or mouse event, waiting up to waitMs
   // (Console::kWaitForever: until one comes).
   std::optional<InputEvent> NextEvent(int waitMs);

@@ -2,8 +2,9 @@
 // copy onto the viewed file itself refused after the question, a move that replaces a target
 // and closes the viewer through the marker, a failed move reported by the viewer's trap
 // with the source and the copy both kept, and the host's own limits (a printer that holds the
-// job, the file-size limit) met as DOS errors by a program that lives on; and a copy or move
-// to a name whose host name another file bears, refused without a byte of that file touched.
+// job, the file-size limit) met as DOS errors by a program that lives on; a copy or move to
+// a name whose host name another file bears, refused without a byte of that file touched; and
+// a rename to a device's name, refused with the file left as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +63,17 @@ TEST_F(FileopsSession, CopyOntoItselfIsAskedThenRefusedAndTheViewerGoesOn) {
   t().Press(Key::Enter);
   EXPECT_TRUE(PageBack()) << t().ScreenText();
   EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+  EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND"));
+}
+
+TEST_F(FileopsSession, RenameToADeviceNameIsRefusedAndTheFileKeepsItsName) {
+  Start();
+  MenuItem(5, "Rename file NOTES.TXT.", "lpt1");
+  ASSERT_TRUE(t().WaitForText("File already exists")) << t().ScreenText();
+  t().Press(Key::Enter);
+  EXPECT_TRUE(ListBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+  EXPECT_FALSE(fs::exists(drive_ / "LPT1"));
   EXPECT_FALSE(fs::exists(drive_ / "TEMPOR.IND"));
 }
 

@@ -1,6 +1,7 @@
 // The pop-up menu in the real program in a real terminal: F1 over a viewer page, the box's
 // cells and colours, every item worked by keys or the mouse to its end on disk and on the
-// screen, and the keys alone when the program runs without a mouse driver.
+// screen, keys typed under a held button, and the keys alone when the program runs without a
+// mouse driver.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,6 +63,12 @@ class MenuSession : public e2e::NotesSession {
     term_->Press(Key::F1);
     ASSERT_TRUE(term_->WaitForRowText(21, "Close Menu")) << term_->ScreenText();
     ASSERT_TRUE(term_->WaitForQuiet());
+  }
+
+  // The left button pressed on Delete (as ESC[<0;16;17M), and held: Delete is highlighted.
+  void PressOnDelete() {
+    term_->Mouse(MouseAction::Press, 17, 16);
+    ASSERT_TRUE(term_->WaitUntil([this] { return Colours(*term_, 17, 9, kBlack, kGrey); })) << term_->ScreenText();
   }
 
   // The viewer has ended and the file list is back.
@@ -186,6 +193,37 @@ TEST_F(MenuSession, MoveByDragFromPrint) {
   EXPECT_TRUE(ViewerGone()) << t().ScreenText();
   EXPECT_TRUE(t().WaitUntil([this] { return !fs::exists(drive_ / kFile); }));
   EXPECT_EQ(ReadFile(drive_ / "SUB" / kFile), kBytes);
+}
+
+// The Enter typed between the press and the release on Delete is dropped, so the question
+// the release brings waits for its own answer.
+TEST_F(MenuSession, AKeyTypedUnderTheButtonNeverAnswersTheQuestionAfterIt) {
+  Open();
+  PressOnDelete();
+  if (HasFatalFailure()) return;
+  t().Press(Key::Enter);
+  ASSERT_TRUE(t().WaitForQuiet());
+  t().Mouse(MouseAction::Release, 17, 16);
+  ASSERT_TRUE(t().WaitForText("Delete file NOTES.TXT ?")) << t().ScreenText();
+  ASSERT_TRUE(t().WaitForQuiet());
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+  t().Send("N");
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
+}
+
+// A release that never comes (the button let go outside the window): Esc gives the press up
+// and the menu stays open; the next Esc closes it.
+TEST_F(MenuSession, EscGivesUpAPressWhoseReleaseNeverCame) {
+  Open();
+  PressOnDelete();
+  if (HasFatalFailure()) return;
+  t().Press(Key::Esc);
+  ASSERT_TRUE(t().WaitForQuiet());
+  EXPECT_NE(t().RowText(21).find("Close Menu"), std::string::npos) << t().ScreenText();
+  t().Press(Key::Esc);
+  EXPECT_TRUE(PageBack()) << t().ScreenText();
+  EXPECT_EQ(ReadFile(drive_ / kFile), kBytes);
 }
 
 TEST_F(MenuSession, RenameByKeys) {

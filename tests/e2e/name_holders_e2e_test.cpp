@@ -1,8 +1,9 @@
 // Names that stay with their files in the real program while other programs work on the
 // folders: a plain name stays with the file that held it when another program saves a file
 // that is that name itself, at once and at every later start; and a folder's names follow the
-// folder, through a moment of absence, a rename, and a new folder made at its old path. Each
-// test has its own state folder.
+// folder, through a moment of absence, a rename, and a new folder made at its old path; a host
+// file named like a DOS device is listed under an alias that opens it. Each test has its own
+// state folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +153,18 @@ TEST_F(NameHolders, ARenamedFolderKeepsItsNamesAndANewOneAtItsPathStartsAfresh) 
   Start(docs);
   ListShows("REPORT~2.TXT");
   OpenShows("REPORT~1.TXT", "NEW A");
+  Quit();
+}
+
+// Under its own name the program would reach the device, not the file.
+TEST_F(NameHolders, AFileNamedLikeADeviceIsListedUnderAnAliasThatOpensIt) {
+  WriteFile(drive_ / "con.txt", "CONSOLE NOTES\r\n");
+  WriteFile(drive_ / "lpt1", "PRINTER NOTES\r\n");
+  Start(drive_);
+  ListShows("LPT1~1");
+  OpenShows("CON~1.TXT", "CONSOLE NOTES");
+  t().Press(Key::Down);
+  OpenShows("LPT1~1", "PRINTER NOTES");
   Quit();
 }
 

@@ -86,6 +86,9 @@ TEST(RenameFile, RenamesAsTypedOrFailsWithoutAMarker) {
       {"D:\\NEW.TXT", platform::err::kRenameAcrossDisks, nullptr},
       {"c:\\nodir\\new.txt", platform::err::kPathNotFound, nullptr},
       {"n*w.txt", platform::err::kBadFileName, nullptr},
+      // A device's name would leave the file where no DOS name reaches it.
+      {"lpt1", platform::err::kFileAlreadyExists, nullptr},
+      {"Con.Txt", platform::err::kFileAlreadyExists, nullptr},
   };
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.newName);

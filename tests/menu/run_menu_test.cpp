@@ -290,4 +290,45 @@ TEST(RunMenu, AKeyInTheSamePassAsAPressDecides) {
   EXPECT_EQ(f.h.Printed(), "") << "Esc closed the menu without printing";
 }
 
+// Keys typed while the button is held are dropped, one batch or several, so the question
+// of the item chosen at the release waits for its own answer.
+TEST(RunMenu, KeysTypedUnderAHeldButtonNeverAnswerALaterQuestion) {
+  MenuFixture f;
+  f.PressAt(17, 10);  // Delete
+  f.Key(kEnter);
+  f.Mouse(TestMachine::Drag(17, 12));
+  f.h.console.PushBatch({platform::InputEvent{platform::InputEvent::Kind::Key, kDown, {}},
+                         platform::InputEvent{platform::InputEvent::Kind::Key, "Y", {}}});
+  f.Mouse(TestMachine::Release(17, 12));
+  f.h.AnswerNo();
+  f.Run();
+  EXPECT_TRUE(f.h.console.scriptDone());
+  ASSERT_EQ(f.h.boxes.size(), 1u);
+  EXPECT_NE(f.h.boxes[0].find("Delete file NOTES.TXT ?"), std::string::npos) << f.h.boxes[0];
+  EXPECT_EQ(f.h.ReadFile(kFile), kBytes);
+  EXPECT_EQ(Highlighted(f.h.pc().screen), 3) << "Down under the button moved nothing";
+}
+
+// Esc under the button ends the press with no choice and the menu open, as a release off
+// the items does; the button that stays down (its release lost outside the window) is no new
+// press, so the next Esc closes the menu, and a release that comes late chooses nothing.
+TEST(RunMenu, EscUnderAHeldButtonGivesThePressUp) {
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released later" : "never released");
+    MenuFixture f;
+    f.PressAt(19, 10);  // Move
+    f.Mouse(TestMachine::Drag(17, 10));  // Delete
+    f.Key(kEsc);
+    f.ExpectHighlight(3);
+    if (released) f.Mouse(TestMachine::Release(17, 10));
+    f.ExpectHighlight(3);
+    f.Key(kEsc);
+    f.Run();
+    EXPECT_TRUE(f.h.console.scriptDone());
+    EXPECT_TRUE(f.h.boxes.empty());
+    EXPECT_EQ(f.h.ReadFile(kFile), kBytes);
+    EXPECT_FALSE(f.h.pc().mouse.VisiblePointer());
+  }
+}
+
 }  // namespace

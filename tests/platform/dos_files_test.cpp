@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <filesystem>
 #include <cerrno>
@@ -397,11 +398,16 @@ TEST_F(Files, OpenFailuresGiveDosErrors) {
       {"PIPE", OpenMode::Input, 75},        {"NOPE\\X.TXT", OpenMode::Output, 76},
       {"NOPE\\X.TXT", OpenMode::Input, 76}, {"A*.TXT", OpenMode::Output, 64},
       {"", OpenMode::Output, 64},           {"Q:\\X.TXT", OpenMode::Input, 68},
+      // A device's name in a folder is never made a file's.
+      {"SUB\\CON.TXT", OpenMode::Output, 58}, {"c:\\sub\\lpt2", OpenMode::Binary, 58},
+      {"AUX", OpenMode::Binary, 58},        {"NUL", OpenMode::Input, 53},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { dos.Open(c.name, c.mode, 1); }), c.error) << c.name;
     EXPECT_FALSE(dos.IsOpen(1)) << c.name;
   }
+  EXPECT_TRUE(std::filesystem::is_empty(drives.Path('C', "SUB")));
+  EXPECT_FALSE(drives.Exists('C', "AUX"));
 }
 
 // Read-only is the owner write bit, and this layer refuses the writes itself (the tests run

@@ -135,10 +135,34 @@ TEST_F(Folder, RenameRefusals) {
       {"N*", "NEW", 64},                 {"NOTES", "", 64},
       {"NOTES", "   ", 64},              {"NOTES", "a+b", 64},
       {"NOTES", "B:\\NEW", 74},
+      // DOS's devices in any folder, case and extension: taken names.
+      {"NOTES", "LPT1", 58},             {"NOTES", "con.txt", 58},
+      {"NOTES", "sub\\Nul", 58},         {"NOTES", "COM4.", 58},
+      {"NOTES", "aux.c", 58},            {"NOTES", "prn", 58},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { dos.Rename(c.from, c.to); }), c.error) << c.from << " -> " << c.to;
   EXPECT_EQ(drives.Read('C', "notes"), "n");
   EXPECT_EQ(drives.Read('C', "other.txt"), "o");
+}
+
+// A host file named like a device is no name DOS could hold: it is listed under an alias,
+// and through that it is opened, renamed and deleted like any other.
+TEST_F(Folder, HostFilesNamedLikeDevicesAreListedUnderAliases) {
+  drives.Write('C', "sub/lpt1", "l");
+  drives.Write('C', "sub/con.txt", "c");
+  drives.Write('C', "sub/NUL", "n");
+  drives.Write('C', "sub/com5", "5");
+  const std::map<std::string, int> names = Names(dos.List("C:\\SUB", "", 0));
+  EXPECT_EQ(names, (std::map<std::string, int>{{"LPT1~1", attr::kArchive},
+                                                {"CON~1.TXT", attr::kArchive},
+                                                {"NUL~1", attr::kArchive},
+                                                {"COM5", attr::kArchive}}));
+  dos.Open("SUB\\LPT1~1", platform::OpenMode::Input, 1);
+  dos.Close(1);
+  dos.Rename("SUB\\CON~1.TXT", "SUB\\CON2.TXT");
+  EXPECT_EQ(drives.Read('C', "sub/CON2.TXT"), "c");
+  dos.Kill("SUB\\NUL~1");
+  EXPECT_FALSE(drives.Exists('C', "sub/NUL"));
 }
 
 TEST_F(Folder, SameFileByIdentity) {

@@ -142,6 +142,32 @@ TEST(DosNames, ANumberedAliasFitsEightCharactersOrIsNone) {
   }
 }
 
+TEST(DosNames, DeviceNamesAreNoNamesForFiles) {
+  const struct {
+    const char* name;
+    bool device;
+  } names[] = {
+      {"CON", true},   {"PRN", true},     {"AUX", true},      {"NUL", true},      {"COM1", true},
+      {"COM4", true},  {"LPT1", true},    {"LPT3", true},     {"CON.TXT", true},  {"NUL.X", true},
+      {"LPT1.PRN", true}, {"COM5", false}, {"COM0", false},   {"LPT4", false},    {"LPT", false},
+      {"CONX", false}, {"CO", false},     {"XCON", false},    {"COM1X", false},   {"LPT1~1", false},
+      {"CON~1.TXT", false}, {"TXT.CON", false},
+  };
+  for (const auto& c : names) EXPECT_EQ(platform::dosnames::NamesDevice(c.name), c.device) << c.name;
+  // A host file named like one gets an alias; under 437 a grave a upper-cases to A.
+  const std::vector<std::string> hostNames = {"lpt1", "con.txt", "NUL", "Aux.c", "com4.", "prn.txt.",
+                                              "\xC3\xA0ux", "com5", "lpt4.txt"};
+  EXPECT_EQ(Aliases(hostNames), (std::map<std::string, std::string>{{"lpt1", "LPT1~1"},
+                                                                     {"con.txt", "CON~1.TXT"},
+                                                                     {"NUL", "NUL~1"},
+                                                                     {"Aux.c", "AUX~1.C"},
+                                                                     {"com4.", "COM4~1"},
+                                                                     {"prn.txt.", "PRN~1.TXT"},
+                                                                     {"\xC3\xA0ux", "AUX~1"},
+                                                                     {"com5", "COM5"},
+                                                                     {"lpt4.txt", "LPT4.TXT"}}));
+}
+
 // Code page 437's upper case: a letter's capital where the code page has one, else the
 // unaccented ASCII capital, else the letter itself; host names and typed names alike.
 TEST(DosNames, LettersTakeTheUpperCaseOfTheCodePage) {

@@ -123,6 +123,22 @@ TEST_F(MachineInput, MouseStateReadTakesInInput) {
   EXPECT_EQ(pc->InKey(), "q");
 }
 
+// The keystroke check looks only at what reads took in: a key that came with the mouse
+// reports is waiting, and nothing is read from the console for the answer.
+TEST_F(MachineInput, KeyWaitingSeesTheKeysTakenInAndReadsNothing) {
+  Mouse33(0);
+  console.PushBatch({Mouse(A::Press, 5, 12), Key("q")});
+  console.PushKey("r");
+  EXPECT_FALSE(pc->KeyWaiting());
+  EXPECT_EQ(console.reads, 0);
+  EXPECT_EQ(Mouse33(3).bx, 1);
+  EXPECT_TRUE(pc->KeyWaiting());
+  EXPECT_EQ(pc->InKey(), "q");
+  EXPECT_FALSE(pc->KeyWaiting());
+  EXPECT_EQ(console.reads, 1);
+  EXPECT_EQ(pc->InKey(), "r");
+}
+
 // The program polls in busy loops; a poll waits for input only when the one before it found
 // nothing either, so a loop sleeps once it has seen everything, and acts at once on what woke
 // it (here the menu's loop: the mouse state, then a key, then the drag loop's mouse reads).
