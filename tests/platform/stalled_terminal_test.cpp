@@ -2,6 +2,7 @@
 // much as it can take: what the program's handlers and lumavex's reset write to it must
 // still come to an end, on the blocking descriptor the process shares with its shell.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,6 +24,18 @@ namespace {
 
 namespace terminal_guard = platform::terminal_guard;
 using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 class StalledTerminal : public ::testing::Test {
  protected:
@@ -108,6 +121,17 @@ TEST_F(StalledTerminal, AnEndingSignalEndsTheProgramWhoseWritesAreBlocked) {
     // More than any terminal's buffer holds.
     terminal_guard::SetLeaveBytes(std::string(200'000, 'l'));
     Fill(tty);
+    // ThreadSanitizer holds a signal that comes in its write wrapper until the wrapper
+    // returns, which a blocked write never does; in its poll wrapper the handler runs at
+    // once. There the program waits in poll for the terminal to take more, and fills what
+    // it took: the handler's write to the full terminal is the same.
+    if (kThreadSanitizer) {
+      for (;;) {
+        pollfd out{tty, POLLOUT, 0};
+        poll(&out, 1, -1);
+        Fill(tty);
+      }
+    }
     const std::string frame(4096, 'f');
     for (;;) [[maybe_unused]] const ssize_t n = write(tty, frame.data(), frame.size());
   });
