@@ -24,7 +24,7 @@ timespec Until(std::chrono::steady_clock::time_point deadline) {
 }
 }  // namespace
 
-PassedSignals::PassedSignals() {
+PassedSignals::PassedSignals(std::chrono::milliseconds grace) : grace_(grace) {
   sigemptyset(&held_);
   for (const int signo : kPassed) {
     if (!SignalIgnored(signo)) sigaddset(&held_, signo);
@@ -93,7 +93,7 @@ int PassedSignals::Wait(pid_t child) {
     if (!ended) ::kill(child, signo);
     if (received_ == 0) {
       received_ = signo;
-      deadline = std::chrono::steady_clock::now() + kCommandEndGrace;
+      deadline = std::chrono::steady_clock::now() + grace_;
     }
   }
 }

@@ -18,9 +18,10 @@ namespace platform {
 inline constexpr std::chrono::seconds kCommandEndGrace{5};
 
 // A scope around one command. Lumavex's own signal mask and actions come back when it ends.
+// The command has `grace` to end after the first signal passed on.
 class PassedSignals {
  public:
-  PassedSignals();
+  explicit PassedSignals(std::chrono::milliseconds grace = kCommandEndGrace);
   ~PassedSignals();
   PassedSignals(const PassedSignals&) = delete;
   PassedSignals& operator=(const PassedSignals&) = delete;
@@ -35,6 +36,7 @@ class PassedSignals {
   [[noreturn]] void EndByReceived() const;
 
  private:
+  std::chrono::milliseconds grace_;
   sigset_t held_{};
   sigset_t oldMask_{};
   struct sigaction oldInt_ {};

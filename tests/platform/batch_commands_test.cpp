@@ -129,34 +129,38 @@ TEST(BatchCommands, HowAChildEnded) {
 
 // What is sent to the interpreter while a command runs goes on to the command; the first
 // such signal is kept for the interpreter's own end. A command that ignores it is killed
-// after the grace time.
+// after the grace time. A command that obeys has a grace far longer than it needs, however
+// busy the host; the one that ignores the signal a short one, which it always sits out.
 TEST(BatchCommands, SignalsSentToTheInterpreterGoOnToTheCommand) {
   TempFolder folder;
+  using std::chrono::milliseconds;
   struct Case {
     const char* name;
     std::string script;
     int signo;
     int status;
+    milliseconds grace;
   };
   const Case cases[] = {
-      {"SIGTERM", "kill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", "kill -HUP $PPID\nexec sleep 30\n", SIGHUP, 128 + SIGHUP},
-      {"SIGINT sent by kill", "kill -INT $PPID\nexec sleep 30\n", SIGINT, 128 + SIGINT},
-      {"SIGTERM ignored by the command", "trap '' TERM\nkill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGKILL},
+      {"SIGTERM", "kill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGTERM, milliseconds(20000)},
+      {"SIGHUP", "kill -HUP $PPID\nexec sleep 30\n", SIGHUP, 128 + SIGHUP, milliseconds(20000)},
+      {"SIGINT sent by kill", "kill -INT $PPID\nexec sleep 30\n", SIGINT, 128 + SIGINT, milliseconds(20000)},
+      {"SIGTERM ignored by the command", "trap '' TERM\nkill -TERM $PPID\nexec sleep 30\n", SIGTERM, 128 + SIGKILL,
+       milliseconds(300)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder.WriteFile("cmd", "#!/bin/sh\n" + c.script, true);
     const auto started = std::chrono::steady_clock::now();
-    platform::PassedSignals signals;
+    platform::PassedSignals signals(c.grace);
     const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host("cmd"), {"cmd"}}, signals);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(signals.received(), c.signo);
     const auto took = std::chrono::steady_clock::now() - started;
     if (c.status == 128 + SIGKILL) {
-      EXPECT_GE(took, platform::kCommandEndGrace);
+      EXPECT_GE(took, c.grace);
     } else {
-      EXPECT_LT(took, platform::kCommandEndGrace);
+      EXPECT_LT(took, c.grace);
     }
   }
 }

@@ -529,9 +529,21 @@ bool Running(const std::string& pidFile) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
+// Waits until the process has written its pid into the file.
+void AwaitRecord(const std::string& pidFile) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    if (TempDrives::HostExists(pidFile) && TempDrives::ReadHostFile(pidFile).ends_with('\n')) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A printer that stops taking bytes, or a command that does not end after the job, is not
 // ready after the timeout; the command is ended with every process it started. A printer
-// that is slow but keeps taking bytes is waited for.
+// that is slow but keeps taking bytes is waited for. Each case's timeout leaves nothing to
+// the machine's speed: a job is sent only once its command has started, a short timeout is
+// one the job must run into, and the slow printer's pauses are far shorter than its timeout
+// though the job outlasts it.
 TEST_F(Files, PrinterThatHoldsTheJobTimesOut) {
   const std::string out = drives.outside();
   const std::string fifo = out + "/lpt1.fifo";
@@ -539,42 +551,53 @@ TEST_F(Files, PrinterThatHoldsTheJobTimesOut) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // there, never reading
   ASSERT_GE(reader, 0);
   const auto recorded = [&](const std::string& name) { return "echo $$ > " + out + "/" + name + "; exec "; };
+  using std::chrono::milliseconds;
   struct Case {
     const char* name;
     std::string setting;
     std::size_t bytes;
+    milliseconds timeout;
     int writeError;
     int closeError;
     std::vector<std::string> processes;  // files with the pids of the command's processes
   };
   const std::vector<Case> cases = {
-      {"command that never reads", "|" + recorded("never") + "sleep 1000", 1 << 20, 24, 0, {"never"}},
+      {"command that never reads", "|" + recorded("never") + "sleep 1000", 1 << 20, milliseconds(300), 24, 0,
+       {"never"}},
       {"pipeline that never reads",
-       "|sh -c '" + recorded("first") + "sleep 1000' | sh -c '" + recorded("second") + "sleep 1000'", 1 << 20, 24, 0,
-       {"first", "second"}},
-      {"command that does not end", "|cat > /dev/null; " + recorded("lingers") + "sleep 1000", 1 << 20, 0, 24,
-       {"lingers"}},
-      {"pipe that is not read", fifo, 1 << 20, 24, 0, {}},
+       "|sh -c '" + recorded("first") + "sleep 1000' | sh -c '" + recorded("second") + "sleep 1000'", 1 << 20,
+       milliseconds(300), 24, 0, {"first", "second"}},
+      // A job that the smallest pipe holds, so that its write waits for nobody.
+      {"command that does not end", "|" + recorded("lingers") + "sh -c 'cat > /dev/null; exec sleep 1000'", 4096,
+       milliseconds(300), 0, 24, {"lingers"}},
+      {"pipe that is not read", fifo, 1 << 20, milliseconds(300), 24, 0, {}},
+      // One process, so a pause is its sleep and a wake-up, not process starts on a busy host.
       {"slow command that keeps reading",
-       "|while [ \"$(head -c 65536 | wc -c)\" -gt 0 ]; do sleep 0.1; done", 1 << 19, 0, 0, {}},
+       "|exec perl -e 'while (sysread(STDIN, my $piece, 65536)) { select(undef, undef, undef, 0.2) }'", 1 << 20,
+       milliseconds(2000), 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::DosSettings settings = drives.settings();
     settings.lpt1 = c.setting;
-    settings.lpt1Timeout = std::chrono::milliseconds(300);
+    settings.lpt1Timeout = c.timeout;
     Dos printing(settings);
     printing.Open("LPT1", OpenMode::Output, 1);
+    for (const std::string& process : c.processes) AwaitRecord(out + "/" + process);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ErrorOf([&] { printing.PrintText(1, std::string(c.bytes, 'x')); }), c.writeError);
     EXPECT_EQ(ErrorOf([&] { printing.Close(1); }), c.closeError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Every job lasts the timeout: a stalled one waits it out, the slow one (16 reads with
+    // a pause after each) outlasts it, so that it is the pauses that are timed.
+    EXPECT_GE(took, c.timeout);
+    EXPECT_LT(took, std::chrono::seconds(30));
     EXPECT_FALSE(printing.IsOpen(1));
     for (const std::string& process : c.processes) {
       EXPECT_FALSE(TempDrives::ReadHostFile(out + "/" + process).empty()) << process << " had started";
       // Signalled, the processes the command started take a moment to die after it.
       const auto signalled = std::chrono::steady_clock::now();
-      while (Running(out + "/" + process) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(3)) {
+      while (Running(out + "/" + process) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       EXPECT_FALSE(Running(out + "/" + process)) << process;

@@ -28,9 +28,9 @@ using namespace std::string_literals;
 using testing_support::ErrorOf;
 using testing_support::TempDrives;
 
-// The pid a process of a command wrote, or 0 when it wrote none within a few seconds.
+// The pid a process of a command wrote, or 0 when it wrote none within half a minute.
 pid_t Recorded(const std::string& pidFile) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     std::ifstream in(pidFile);
     const std::string pid{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -48,9 +48,9 @@ bool Running(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
-// Whether it has ended within a few seconds: signalled, a process takes a moment to die.
+// Whether it has ended within half a minute: signalled, a process takes a moment to die.
 bool EndsSoon(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (Running(pid) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -80,6 +80,9 @@ std::string InChild(Jobs jobs) {
   return problems;
 }
 
+// Each job goes out once the process that leaves has started, so a short timeout, which
+// the job must run into, never comes before it; the command that ends in time has one far
+// longer than it needs.
 TEST(PrinterCommand, AtATimeoutEverythingItStartedIsEndedAndACommandThatEndsInTimeIsNotChased) {
   TempDrives drives;
   const std::string out = drives.outside();
@@ -87,34 +90,38 @@ TEST(PrinterCommand, AtATimeoutEverythingItStartedIsEndedAndACommandThatEndsInTi
   const auto escaping = [&](const std::string& name) {
     return "setsid -f sh -c 'echo $$ > " + out + "/" + name + "; exec sleep 1000'";
   };
+  using std::chrono::milliseconds;
   struct Case {
     const char* name;
     std::string setting;
     std::size_t bytes;   // a mebibyte is more than a pipe holds: a printer that never reads times out
+    milliseconds timeout;
     int writeError;
     int closeError;
     const char* process;  // the file with the pid of the process that left
     bool ended;           // whether that process is ended
   };
   const std::vector<Case> cases = {
-      {"the command ends at once, what it left never reads", "|"s + escaping("left"), 1 << 20, 24, 0, "left", true},
+      {"the command ends at once, what it left never reads", "|"s + escaping("left"), 1 << 20, milliseconds(300), 24,
+       0, "left", true},
       {"the command never reads, a daemon it started left", "|("s + escaping("daemon") + " &); exec sleep 1000",
-       1 << 20, 24, 0, "daemon", true},
-      {"the command does not end after the job", "|cat > /dev/null; "s + escaping("late") + "; exec sleep 1000", 10, 0,
-       24, "late", true},
-      {"the command ends in time", "|cat > /dev/null; "s + escaping("after"), 10, 0, 0, "after", false},
+       1 << 20, milliseconds(300), 24, 0, "daemon", true},
+      {"the command does not end after the job", "|"s + escaping("late") + "; cat > /dev/null; exec sleep 1000", 10,
+       milliseconds(300), 0, 24, "late", true},
+      {"the command ends in time", "|"s + escaping("after") + "; cat > /dev/null", 10, milliseconds(20000), 0, 0,
+       "after", false},
   };
   const std::string problems = InChild([&] {
     std::string found;
     for (const Case& c : cases) {
       const std::string name = std::string(c.name) + ": ";
       std::unique_ptr<platform::Printer> printer;
-      const int openError =
-          ErrorOf([&] { printer = platform::Printer::Open(c.setting, std::chrono::milliseconds(300), nullptr); });
+      const int openError = ErrorOf([&] { printer = platform::Printer::Open(c.setting, c.timeout, nullptr); });
       if (openError != 0) {
         found += name + "open gave " + std::to_string(openError) + "\n";
         continue;
       }
+      if (Recorded(out + "/" + c.process) == 0) found += name + "the process that leaves did not start\n";
       const int writeError = ErrorOf([&] { printer->Write(std::string(c.bytes, 'x'), nullptr); });
       const int closeError = ErrorOf([&] { printer->Close(); });
       if (writeError != c.writeError || closeError != c.closeError) {

@@ -2,6 +2,7 @@
 // much as it can take: what the program's handlers and lumavex's reset write to it must
 // still come to an end, on the blocking descriptor the process shares with its shell.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,6 +24,18 @@ namespace {
 
 namespace terminal_guard = platform::terminal_guard;
 using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 class StalledTerminal : public ::testing::Test {
  protected:
@@ -70,7 +83,7 @@ class StalledTerminal : public ::testing::Test {
 
   // The child sleeps in the kernel (state S in /proc): blocked in a write to the full terminal.
   bool Blocked() {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     const std::string statPath = "/proc/" + std::to_string(child_) + "/stat";
     while (Clock::now() < deadline) {
       usleep(50'000);
@@ -108,22 +121,36 @@ TEST_F(StalledTerminal, AnEndingSignalEndsTheProgramWhoseWritesAreBlocked) {
     // More than any terminal's buffer holds.
     terminal_guard::SetLeaveBytes(std::string(200'000, 'l'));
     Fill(tty);
+    // ThreadSanitizer holds a signal that comes in its write wrapper until the wrapper
+    // returns, which a blocked write never does; in its poll wrapper the handler runs at
+    // once. There the program waits in poll for the terminal to take more, and fills what
+    // it took: the handler's write to the full terminal is the same.
+    if (kThreadSanitizer) {
+      for (;;) {
+        pollfd out{tty, POLLOUT, 0};
+        poll(&out, 1, -1);
+        Fill(tty);
+      }
+    }
     const std::string frame(4096, 'f');
     for (;;) [[maybe_unused]] const ssize_t n = write(tty, frame.data(), frame.size());
   });
   ASSERT_TRUE(Blocked());
   const auto sent = Clock::now();
   kill(child_, SIGTERM);
-  const std::optional<int> status = EndWithin(std::chrono::seconds(3));
-  ASSERT_TRUE(status) << "still in the handler's write 3 s after SIGTERM";
-  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2000));
+  const std::optional<int> status = EndWithin(std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "still in the handler's write 10 s after SIGTERM";
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(5));
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
 }
 
 // lumavex's reset after a command that died, on a full terminal: given up after a bounded
-// wait, the saved modes are back all the same.
+// wait, the saved modes are back all the same. The reset is timed from its start, which the
+// child tells through a pipe, not from the child's own start.
 TEST_F(StalledTerminal, TheResetAfterADeadCommandComesToAnEnd) {
-  Start([](int tty) {
+  int resetting[2];
+  ASSERT_EQ(pipe2(resetting, O_CLOEXEC), 0);
+  Start([&](int tty) {
     setenv("TERM", "xterm-256color", 1);
     platform::TerminalReset reset(tty, tty);
     termios raw{};
@@ -131,15 +158,20 @@ TEST_F(StalledTerminal, TheResetAfterADeadCommandComesToAnEnd) {
     cfmakeraw(&raw);
     tcsetattr(tty, TCSANOW, &raw);
     Fill(tty);
+    [[maybe_unused]] const ssize_t told = write(resetting[1], "r", 1);
     reset.Reset();
     termios now{};
     tcgetattr(tty, &now);
     _exit((now.c_lflag & ICANON) != 0 ? 0 : 1);
   });
+  close(resetting[1]);
+  char told = 0;
+  [[maybe_unused]] const ssize_t got = read(resetting[0], &told, 1);  // nothing when the child died first
+  close(resetting[0]);
   const auto started = Clock::now();
-  const std::optional<int> status = EndWithin(std::chrono::seconds(3));
-  ASSERT_TRUE(status) << "still in the reset's write 3 s later";
-  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2000));
+  const std::optional<int> status = EndWithin(std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "still in the reset's write 10 s later";
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "modes back: " << *status;
 }
 
