@@ -90,7 +90,7 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
   CodePageOutput shown(*std::cout.rdbuf(), settings.codePage);
   std::ostream out(&shown);
   HostCommandRunner runner(dos, HostCommands::FromEnvironment(), out, terminal);
-  CommandInterpreter interpreter(runner, out, std::cin);
+  CommandInterpreter interpreter(runner, out, std::cin, terminal);
   return interpreter.RunBatch(reader);
 }
 
