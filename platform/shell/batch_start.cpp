@@ -80,6 +80,8 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
     } catch (const RuntimeError& e) {
       start.problem = args.front() + ": " + std::string(ErrorText(e.number()));
     }
+    // Most likely an option meant for lumavex rather than a batch file's name.
+    if (!start.problem.empty() && args.front().starts_with('-')) start.problem += " (lumavex --help shows the usage)";
   }
   if (!start.problem.empty()) {
     std::cerr << "lumavex: " << start.problem << '\n';
