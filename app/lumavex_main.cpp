@@ -15,7 +15,7 @@ class InterpreterTerminal : public platform::CommandTerminal {
  public:
   void Reset() override { reset_.Reset(); }
   bool TakesKeys() override { return platform::CanPause(); }
-  void WaitForKey() override { platform::WaitForKey(); }
+  std::string ReadKey() override { return platform::ReadKey(); }
 
  private:
   platform::TerminalReset reset_;

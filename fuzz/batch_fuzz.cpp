@@ -67,6 +67,14 @@ void CheckLines(std::string_view text) {
   Check(static_cast<std::size_t>(offset) == (end == std::string_view::npos ? text.size() : end));
 }
 
+// The answers come as lines from the input stream, as when lumavex's input is no terminal.
+class NoTerminal : public platform::CommandTerminal {
+ public:
+  void Reset() override {}
+  bool TakesKeys() override { return false; }
+  std::string ReadKey() override { return {}; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptedRunner runner(answers);
   std::ostringstream out;
   std::istringstream in{std::string(answers)};
-  platform::CommandInterpreter interpreter(runner, out, in);
+  NoTerminal terminal;
+  platform::CommandInterpreter interpreter(runner, out, in, terminal);
   const int code = interpreter.RunBatch(reader);
   Check(code == platform::batch_exit::kNormal || code == platform::batch_exit::kAborted ||
         code == platform::batch_exit::kTerminated);

@@ -74,7 +74,8 @@ KeyStep StepViewKey(ViewState& state, std::string_view key) {
     return KeyStep::EndViewKey;
   }
   if (key == keys::kEnd) return GoToEnd(state);
-  if (key == keys::kF1) return KeyStep::MenuKey;
+  // Shift+F1 too: xfce4-terminal and GNOME's terminal keep F1 for their own help window.
+  if (key == keys::kF1 || key == keys::kShiftF1) return KeyStep::MenuKey;
   return KeyStep::ReadNextKey;
 }
 

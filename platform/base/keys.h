@@ -72,5 +72,6 @@ inline const std::string kDown = Extended(scan::kDown);
 inline const std::string kPgDn = Extended(scan::kPgDn);
 inline const std::string kIns = Extended(scan::kIns);
 inline const std::string kDel = Extended(scan::kDel);
+inline const std::string kShiftF1 = Extended(scan::kShiftF1);
 
 }  // namespace platform::keys

@@ -177,7 +177,7 @@ CommandRunner::Outcome HostCommandRunner::RunEditor(const std::string& arguments
     out_ << "No editor found: set VISUAL or EDITOR\n";
     if (terminal_.TakesKeys()) {
       out_ << "Press any key to continue . . ." << std::flush;
-      terminal_.WaitForKey();
+      terminal_.ReadKey();
       out_ << '\n';
     }
     lastStatus_ = kNoEditorStatus;

@@ -127,6 +127,8 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
     } catch (const RuntimeError& e) {
       start.problem = args.front() + ": " + std::string(ErrorText(e.number()));
     }
+    // Most likely an option meant for lumavex rather than a batch file's name.
+    if (!start.problem.empty() && args.front().starts_with('-')) start.problem += " (lumavex --help shows the usage)";
   }
   if (!start.problem.empty()) {
     std::cerr << "lumavex: " << start.problem << '\n';
@@ -137,7 +139,7 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
   CodePageOutput shown(*std::cout.rdbuf(), settings.codePage);
   std::ostream out(&shown);
   HostCommandRunner runner(dos, HostCommands::FromEnvironment(), out, terminal);
-  CommandInterpreter interpreter(runner, out, std::cin);
+  CommandInterpreter interpreter(runner, out, std::cin, terminal);
   return interpreter.RunBatch(reader);
 }
 

@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kWordEnds = " \t,;=";
 constexpr std::size_t kLabelLength = 8;
+constexpr char kCtrlC = '\x03';
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -165,6 +166,35 @@ CommandInterpreter::Step CommandInterpreter::Goto(BatchReader& reader, const std
 
 // After a command was ended by Ctrl+C, DOS asks before it gives up the rest of the batch.
 bool CommandInterpreter::TerminateAsked() {
+  return terminal_.TakesKeys() ? TerminateKeyed() : TerminateTyped();
+}
+
+// At a terminal, as DOS: one key answers at once and is echoed, Ctrl+C is a yes, any other
+// key is ignored. Whatever came in the same read is dropped, so that an Enter typed after
+// the answer never reaches the program started next.
+bool CommandInterpreter::TerminateKeyed() {
+  out_ << "Terminate batch job (Y/N)? " << std::flush;
+  for (;;) {
+    const std::string key = terminal_.ReadKey();
+    if (key.empty()) {
+      out_ << '\n';
+      return true;
+    }
+    switch (key.front()) {
+      case 'Y': case 'y': case 'N': case 'n':
+        out_ << key.front() << '\n';
+        return key.front() == 'Y' || key.front() == 'y';
+      case kCtrlC:
+        out_ << "^C\n";
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+// From a file or a pipe, a line at a time; one with no answer in it is asked again.
+bool CommandInterpreter::TerminateTyped() {
   for (;;) {
     out_ << "Terminate batch job (Y/N)? " << std::flush;
     std::string answer;

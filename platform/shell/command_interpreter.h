@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/shell/batch_reader.h"
+#include "platform/shell/command_terminal.h"
 
 namespace platform {
 
@@ -40,9 +41,10 @@ inline constexpr int kTerminated = 130;  // the user answered Y after Ctrl+C
 
 class CommandInterpreter {
  public:
-  // Messages and echoes go to `out`; the "Terminate batch job" answer is read from `in`.
-  CommandInterpreter(CommandRunner& runner, std::ostream& out, std::istream& in)
-      : runner_(runner), out_(out), in_(in) {}
+  // Messages and echoes go to `out`. The "Terminate batch job" answer is one key of
+  // `terminal` when it takes keys, else a line read from `in`.
+  CommandInterpreter(CommandRunner& runner, std::ostream& out, std::istream& in, CommandTerminal& terminal)
+      : runner_(runner), out_(out), in_(in), terminal_(terminal) {}
 
   // Runs the batch file from its first line to its end, with echo on at the start.
   int RunBatch(BatchReader& reader);
@@ -53,10 +55,13 @@ class CommandInterpreter {
   Step Goto(BatchReader& reader, const std::string& arguments);
   void Echo(const std::string& arguments, bool dotForm);
   bool TerminateAsked();
+  bool TerminateKeyed();
+  bool TerminateTyped();
 
   CommandRunner& runner_;
   std::ostream& out_;
   std::istream& in_;
+  CommandTerminal& terminal_;
   bool echo_ = true;
   std::int64_t offset_ = 0;
   int exitCode_ = batch_exit::kNormal;

@@ -82,16 +82,29 @@ bool InForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-// The terminal put back, then the end by the signal itself.
+// The signals a handler holds off while it restores: one nested in the restore would find
+// the terminal marked restored before its modes are back, and end the process there. The
+// ending and fatal handlers hold every other end and the stop; the stop and continue handlers
+// only the ends (SIGCONT must reach the stop handler while it is stopped).
+sigset_t StopMask() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : kEndingSignals) sigaddset(&set, signo);
+  return set;
+}
+
+sigset_t EndingMask() {
+  sigset_t set = StopMask();
+  for (int signo : kFatalSignals) sigaddset(&set, signo);
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
+// The terminal put back, then the end by the signal itself; a crash ends the same way, its
+// signal let through alone while the others stay held.
 void OnEndingSignal(int signo) {
   RestoreNow();
   EndBySignal(signo);
-}
-
-void OnFatalSignal(int signo) {
-  RestoreNow();
-  signal(signo, SIG_DFL);
-  raise(signo);
 }
 
 void OnResize(int) {
@@ -101,7 +114,7 @@ void OnResize(int) {
   errno = saved;
 }
 
-void Install(int signo, void (*handler)(int));
+void Install(int signo, void (*handler)(int), const sigset_t& blocked);
 
 // Continued: in the foreground the program's modes come back at once (keys typed from now
 // on arrive raw) and the main loop is asked for a whole repaint; in the background nothing
@@ -150,7 +163,7 @@ void OnStop(int) {
   kill(0, SIGTSTP);
   // Here once continued, or at once when the stop was discarded.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  Install(SIGTSTP, &OnStop);
+  Install(SIGTSTP, &OnStop, StopMask());
   if (continues_ == continuesBefore) TakeTerminalBack();
   errno = saved;
 }
@@ -161,10 +174,10 @@ void OnTerminate() {
   std::abort();
 }
 
-void Install(int signo, void (*handler)(int)) {
+void Install(int signo, void (*handler)(int), const sigset_t& blocked) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = blocked;
   action.sa_flags = SA_RESTART;
   sigaction(signo, &action, nullptr);
 }
@@ -187,11 +200,13 @@ void Arm(int ttyFd, int outFd) {
       wakeWrite_ = fds[1];
     }
   }
-  for (int signo : kEndingSignals) Install(signo, &OnEndingSignal);
-  for (int signo : kFatalSignals) Install(signo, &OnFatalSignal);
-  Install(SIGWINCH, &OnResize);
-  Install(SIGTSTP, &OnStop);
-  Install(SIGCONT, &OnContinue);
+  for (int signo : kEndingSignals) Install(signo, &OnEndingSignal, EndingMask());
+  for (int signo : kFatalSignals) Install(signo, &OnEndingSignal, EndingMask());
+  sigset_t none;
+  sigemptyset(&none);
+  Install(SIGWINCH, &OnResize, none);
+  Install(SIGTSTP, &OnStop, StopMask());
+  Install(SIGCONT, &OnContinue, StopMask());
   // Reading or setting the terminal from the background stops the process, as for any
   // program, even when whatever started it ignored these.
   signal(SIGTTIN, SIG_DFL);

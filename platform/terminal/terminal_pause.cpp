@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "platform/base/signals.h"
 
@@ -22,9 +23,9 @@ bool CanPause(int fd) {
   return isatty(fd) != 0 && tcgetattr(fd, &modes) == 0;
 }
 
-void WaitForKey(int fd) {
+std::string ReadKey(int fd) {
   termios before{};
-  if (isatty(fd) == 0 || tcgetattr(fd, &before) != 0) return;
+  if (isatty(fd) == 0 || tcgetattr(fd, &before) != 0) return {};
   sigset_t ending;
   sigemptyset(&ending);
   for (const int signo : std::array{SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
@@ -42,21 +43,26 @@ void WaitForKey(int fd) {
   tcsetattr(fd, TCSANOW, &keys);
   pollfd watched[2] = {{fd, POLLIN, 0}, {signals, POLLIN, 0}};
   const nfds_t count = signals >= 0 ? 2 : 1;
+  std::string key;
   for (;;) {
     const int ready = poll(watched, count, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
-      char bytes[64];
+      // As much as the line discipline holds, so that nothing read along with the key is
+      // left over for the next program.
+      char bytes[4096];
       ssize_t got;
       do {
         got = read(fd, bytes, sizeof bytes);
       } while (got < 0 && errno == EINTR);
+      if (got > 0) key.assign(bytes, static_cast<std::size_t>(got));
     }
     break;
   }
   tcsetattr(fd, TCSANOW, &before);
   if (signals >= 0) close(signals);
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);  // a signal held meanwhile is delivered now
+  return key;
 }
 
 }  // namespace platform

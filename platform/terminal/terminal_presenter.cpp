@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,9 +74,19 @@ bool HasColours() {
          ((has("setaf") && has("setab")) || (has("setf") && has("setb")) || has("scp"));
 }
 
-[[noreturn]] void RefuseTerminalType() {
-  const char* term = std::getenv("TERM");
-  std::fprintf(stderr, "Cannot use the terminal type \"%s\".\n", term != nullptr ? term : "");
+// The refusal says what would help where something would: a TERM to set, or the terminal's
+// own terminfo entry, which a minimal system lacks for the newer emulators.
+[[noreturn]] void RefuseTerminalType(bool described) {
+  const char* set = std::getenv("TERM");
+  const std::string term = set != nullptr ? set : "";
+  std::string line = "Cannot use the terminal type \"" + term + "\".";
+  if (term.empty()) {
+    line += " TERM is not set: set it to the terminal's type (TERM=xterm-256color suits most).";
+  } else if (!described) {
+    line += " terminfo has no entry for it: install the one that comes with the terminal (kitty-terminfo for"
+            " kitty, ncurses-term for most others), or run with TERM=xterm-256color.";
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::exit(1);
 }
 
@@ -118,9 +129,9 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage)
   ::close(probe);
   if (terminal_guard::WakeFd() < 0) CannotOpenTerminal(EMFILE);
   int found = 0;
-  if (setupterm(nullptr, outFd, &found) != OK) RefuseTerminalType();
+  if (setupterm(nullptr, outFd, &found) != OK) RefuseTerminalType(false);
   // A type that cannot show the screen is refused before any output or change of modes.
-  if (!TerminalTypeUsable()) RefuseTerminalType();
+  if (!TerminalTypeUsable()) RefuseTerminalType(true);
   ProgramModes(inFd);
   tcgetattr(inFd, &programModes_);
 

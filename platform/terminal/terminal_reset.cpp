@@ -63,8 +63,14 @@ void TerminalReset::Reset() {
   // cursor back to where it stood before the command, over what it left on the screen.
   termios now{};
   if (tcgetattr(inFd_, &now) == 0 && SameModes(now, saved_)) return;
+  // From the background the terminal is another job's (the shell's, once a stopped command
+  // was killed): neither its modes nor its screen are ours, and setting them would stop
+  // lumavex on SIGTTOU.
+  const pid_t foreground = tcgetpgrp(inFd_);
+  if (foreground >= 0 && foreground != getpgrp()) return;
   if (isatty(outFd_) != 0) WriteAllWithin(outFd_, bytes_, kResetWriteMs);
-  tcsetattr(inFd_, TCSADRAIN, &saved_);
+  // At once: a drain would wait for good on a line that XOFF holds.
+  tcsetattr(inFd_, TCSANOW, &saved_);
 }
 
 }  // namespace platform

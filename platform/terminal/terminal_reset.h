@@ -17,7 +17,8 @@ class TerminalReset {
   // The terminal on inFd (its modes) and outFd (the bytes), normally stdin and stdout.
   explicit TerminalReset(int inFd = 0, int outFd = 1);
 
-  // Nothing when the modes are those saved at start: the command put its terminal back.
+  // Nothing when the modes are those saved at start (the command put its terminal back), and
+  // nothing from the background, where the terminal is another job's.
   void Reset();
 
   // What Reset writes.

@@ -110,21 +110,56 @@ TEST_F(BatchLoop, EditRunsTheEditorAndStartsTheProgramAgainUntilEsc) {
 }
 
 // Ctrl+C reaches the command that runs (here the editor, a sleeping script); lumavex itself
-// lives on and asks whether to give up the batch file.
+// lives on and asks whether to give up the batch file. One key answers, as on DOS, echoed
+// once: N goes on, Y or another Ctrl+C ends the batch file.
 TEST_F(BatchLoop, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
   WriteFile(root_ / "sleeper.sh", "#!/bin/sh\nsleep 30\n");
   fs::permissions(root_ / "sleeper.sh", fs::perms::owner_exec, fs::perm_options::add);
   WriteFile(drive_ / "SLOW.BAT", "@echo off\r\necho started\r\nedit C:\\A.TXT\r\necho after\r\nnosuch\r\n");
-  Start(drive_, {"C:\\slow.bat"}, {{"EDITOR", (root_ / "sleeper.sh").string()}});
+  struct Case {
+    const char* key;
+    const char* echoed;
+    bool goesOn;
+  };
+  for (const Case& c : {Case{"n", "n", true}, Case{"Y", "Y", false}, Case{"\x03", "^C", false}}) {
+    SCOPED_TRACE(c.echoed);
+    Start(drive_, {"C:\\slow.bat"}, {{"EDITOR", (root_ / "sleeper.sh").string()}});
+    ASSERT_TRUE(term_->WaitForText("started")) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitForQuiet(300ms));
+    term_->Send("\x03");
+    ASSERT_TRUE(term_->WaitForText("Terminate batch job (Y/N)?", 5s)) << term_->ScreenText();
+    ASSERT_TRUE(term_->WaitForQuiet());
+    term_->Send(c.key);  // no Enter after it
+    ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
+    const std::string screen = term_->ScreenText();
+    EXPECT_NE(screen.find(std::string("Terminate batch job (Y/N)? ") + c.echoed + "\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("after") != std::string::npos, c.goesOn) << screen;
+    EXPECT_EQ(screen.find("Bad command or file name") != std::string::npos, c.goesOn) << screen;
+    // After N, the status of the last command that ran; after a yes, DOS's end of the batch.
+    EXPECT_EQ(term_->exitCode(), c.goesOn ? 128 + SIGINT : 130);
+    EXPECT_TRUE(term_->canonicalEcho());
+  }
+}
+
+// An Enter typed with the answer (in the same read) is dropped with it: the program that the
+// batch file starts next never gets it, and shows its file list, not a file.
+TEST_F(BatchLoop, AnEnterTypedWithTheAnswerNeverReachesTheNextProgram) {
+  WriteFile(root_ / "sleeper.sh", "#!/bin/sh\nsleep 30\n");
+  fs::permissions(root_ / "sleeper.sh", fs::perms::owner_exec, fs::perm_options::add);
+  WriteFile(drive_ / "SLOW.BAT", "@echo off\r\necho started\r\nedit C:\\A.TXT\r\nkctwrx09\r\n");
+  Start(drive_ / "DOCS", {"C:\\slow.bat"}, {{"EDITOR", (root_ / "sleeper.sh").string()}});
   ASSERT_TRUE(term_->WaitForText("started")) << term_->ScreenText();
   ASSERT_TRUE(term_->WaitForQuiet(300ms));
   term_->Send("\x03");
   ASSERT_TRUE(term_->WaitForText("Terminate batch job (Y/N)?", 5s)) << term_->ScreenText();
-  term_->Send("n\r");
+  ASSERT_TRUE(term_->WaitForQuiet());
+  term_->Send("n\r\r");
+  ASSERT_TRUE(term_->WaitForText("NOTES.TXT")) << term_->ScreenText();
+  ASSERT_TRUE(term_->WaitForQuiet(500ms));
+  EXPECT_EQ(term_->ScreenText().find("first line of the notes"), std::string::npos) << term_->ScreenText();
+  term_->Press(Key::Esc);
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();
-  EXPECT_TRUE(term_->WaitForText("after"));
-  EXPECT_TRUE(term_->WaitForText("Bad command or file name"));
-  EXPECT_EQ(term_->exitCode(), 128 + SIGINT) << "the status of the last command that ran";
+  EXPECT_EQ(term_->exitCode(), 0);
 }
 
 // A program killed in the middle of its work had no chance to restore the terminal: lumavex

@@ -111,7 +111,9 @@ TEST_F(CommandLine, LumavexBatchFileArguments) {
       {{"Q:\\A.BAT"}, 1, "lumavex: Q:\\A.BAT: Device unavailable\n"},
       {{"--help", "x"}, 2, "usage: lumavex [BATCHFILE]\n"},
       {{"--version", "--help"}, 2, "usage: lumavex [BATCHFILE]\n"},
-      {{"--Help"}, 1, "lumavex: --Help: File not found\n"},
+      // An argument like an option names no file: the line points to the usage.
+      {{"--Help"}, 1, "lumavex: --Help: File not found (lumavex --help shows the usage)\n"},
+      {{"-h"}, 1, "lumavex: -h: File not found (lumavex --help shows the usage)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,15 +206,33 @@ TEST_F(TerminalLife, KeypadEnterOpensTheFileAndKeypadModeEndsWithTheProgram) {
   }
 }
 
+// The line says what would help: a TERM to set, or the terminal's own terminfo entry.
 TEST_F(TerminalLife, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeAnythingIsWritten) {
-  for (const char* type : {"dumb", "no-such-terminal"}) {
-    SCOPED_TRACE(type);
+  const std::string missingEntry =
+      " terminfo has no entry for it: install the one that comes with the terminal (kitty-terminfo for kitty,"
+      " ncurses-term for most others), or run with TERM=xterm-256color.";
+  const std::string notSet = " TERM is not set: set it to the terminal's type (TERM=xterm-256color suits most).";
+  struct Case {
+    std::optional<std::string> type;  // none: TERM unset
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"dumb", "Cannot use the terminal type \"dumb\"."},
+      {"no-such-terminal", "Cannot use the terminal type \"no-such-terminal\"." + missingEntry},
+      {"", "Cannot use the terminal type \"\"." + notSet},
+      {std::nullopt, "Cannot use the terminal type \"\"." + notSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.value_or("unset"));
     e2e::TerminalOptions options;
-    options.env = {{"TERM", type}};
-    Start(options);
+    options.cwd = folder.path().string();
+    if (c.type) options.env = {{"TERM", *c.type}};
+    const std::vector<std::string> unset = {"-u", "TERM", e2e::BinaryPath("kctwrx09")};
+    term = c.type ? std::make_unique<VTermTerminal>(e2e::BinaryPath("kctwrx09"), std::vector<std::string>{}, options)
+                  : std::make_unique<VTermTerminal>("/usr/bin/env", unset, options);
     ASSERT_TRUE(term->WaitForExit());
     EXPECT_EQ(term->exitCode(), 1);
-    EXPECT_EQ(term->output(), "Cannot use the terminal type \"" + std::string(type) + "\".\r\n");
+    EXPECT_EQ(term->output(), c.refusal + "\r\n");
     EXPECT_TRUE(term->canonicalEcho());
   }
 }

@@ -195,19 +195,24 @@ TEST_F(ViewerE2e, LineStepsLeaveTheScreenAFullRepaintWouldShow) {
   }
 }
 
-// Shift+F1 is DOS's 0, 84, a key the viewer does not know: it opens no menu; F1 does.
-TEST_F(ViewerE2e, ShiftF1OpensNoMenu) {
+// Shift+F1 (xterm's and xfce4-terminal's ESC [1;2P) opens the menu as F1 does, for the
+// terminals that keep F1 for their own help; Shift+F2 is still no key of the viewer's.
+TEST_F(ViewerE2e, ShiftF1OpensTheMenuToo) {
   folder.Write("A.TXT", NumberedLines(30));
   Start();
   ASSERT_TRUE(term->WaitForText("A.TXT")) << term->ScreenText();
   term->Press(Key::Enter);
   WaitForPage("line 1");
-  term->Send("\x1b[1;2P");
+  term->Send("\x1b[1;2Q");
   term->Press(Key::Down);  // a key after it still works: the page moves
   WaitForPage("line 2");
   EXPECT_EQ(term->ScreenText().find("Close Menu"), std::string::npos) << term->ScreenText();
-  term->Press(Key::F1);
-  EXPECT_TRUE(term->WaitForText("Close Menu")) << term->ScreenText();
+  term->Send("\x1b[1;2P");
+  ASSERT_TRUE(term->WaitForText("Close Menu")) << term->ScreenText();
+  term->Press(Key::Esc);
+  WaitForPage("line 2");
+  EXPECT_EQ(term->RowText(25),
+            " <Page Down> <Page Up> <Arrow Keys>  <F1> MENU      <Home>  <End>  <Esc> RETURN");
 }
 
 TEST_F(ViewerE2e, EmptyFileShowsAnEmptyPage) {

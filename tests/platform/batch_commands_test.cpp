@@ -72,7 +72,10 @@ struct CountedTerminal : platform::CommandTerminal {
   explicit CountedTerminal(bool typing = false) : keys(typing) {}
   void Reset() override { ++resets; }
   bool TakesKeys() override { return keys; }
-  void WaitForKey() override { ++waits; }
+  std::string ReadKey() override {
+    ++waits;
+    return "x";
+  }
   bool keys;
   int resets = 0;
   int waits = 0;
@@ -172,7 +175,7 @@ TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
   struct ReportedTerminal : platform::CommandTerminal {
     void Reset() override { std::fputs("terminal reset\n", stderr); }
     bool TakesKeys() override { return false; }
-    void WaitForKey() override {}
+    std::string ReadKey() override { return {}; }
   };
   TempFolder folder;
   folder.WriteFile("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);

@@ -56,6 +56,24 @@ class RecordingRunner : public CommandRunner {
   int status = 0;
 };
 
+// A terminal whose reads bring the test's keys, one read each, then nothing (it went away);
+// or, without keys, none at all: the answers are lines of the input stream.
+class KeyedTerminal : public platform::CommandTerminal {
+ public:
+  explicit KeyedTerminal(std::optional<std::vector<std::string>> keys = std::nullopt) : keys_(std::move(keys)) {}
+  void Reset() override {}
+  bool TakesKeys() override { return keys_.has_value(); }
+  std::string ReadKey() override {
+    if (!keys_ || read_ == keys_->size()) return {};
+    return (*keys_)[read_++];
+  }
+  std::size_t read() const { return read_; }
+
+ private:
+  std::optional<std::vector<std::string>> keys_;
+  std::size_t read_ = 0;
+};
+
 struct BatchRun {
   int exitCode;
   std::string printed;
@@ -64,7 +82,8 @@ struct BatchRun {
 BatchRun RunText(BatchReader& reader, RecordingRunner& runner, const std::string& typed = "") {
   std::ostringstream out;
   std::istringstream in(typed);
-  CommandInterpreter interpreter(runner, out, in);
+  KeyedTerminal terminal;
+  CommandInterpreter interpreter(runner, out, in, terminal);
   const int code = interpreter.RunBatch(reader);
   return {code, out.str()};
 }
@@ -156,6 +175,42 @@ TEST(CommandInterpreter, InterruptedCommandAsksWhetherToTerminate) {
     EXPECT_EQ(runner.ran, c.ran);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(run.printed.starts_with("Terminate batch job (Y/N)? ")) << run.printed;
+  }
+}
+
+// At a terminal the question takes one key, as DOS's does: Y or N in either case answers and
+// is echoed, Ctrl+C is a yes, other keys (an arrow's sequence, a letter, an Enter) wait on; a
+// read that answers is taken whole, and the lines are never read.
+TEST(CommandInterpreter, AtATerminalOneKeyAnswersTheQuestion) {
+  struct KeyCase {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::string> ran;
+    int exitCode;
+    std::string echoed;  // after the question
+  };
+  const std::vector<KeyCase> cases = {
+      {"n goes on", {"n"}, {"kctwrx09|", "edit|a"}, 0, "n\n"},
+      {"N with an Enter in the same read", {"N\r"}, {"kctwrx09|", "edit|a"}, 0, "N\n"},
+      {"y ends the batch", {"y"}, {"kctwrx09|"}, platform::batch_exit::kTerminated, "y\n"},
+      {"Y", {"Y"}, {"kctwrx09|"}, platform::batch_exit::kTerminated, "Y\n"},
+      {"Ctrl+C is a yes", {"\x03"}, {"kctwrx09|"}, platform::batch_exit::kTerminated, "^C\n"},
+      {"other keys are ignored", {"x", "\x1b[A", "\r", " y", "n"}, {"kctwrx09|", "edit|a"}, 0, "n\n"},
+      {"the terminal gone is a yes", {"q"}, {"kctwrx09|"}, platform::batch_exit::kTerminated, "\n"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringBatchReader reader("@echo off\r\nkctwrx09\r\nedit a\r\n");
+    RecordingRunner runner;
+    runner.action = [](std::size_t n) { return n == 1 ? CommandRunner::Outcome::Interrupted : CommandRunner::Outcome::Done; };
+    std::ostringstream out;
+    std::istringstream lines("n\n");  // never read at a terminal
+    KeyedTerminal terminal(c.keys);
+    CommandInterpreter interpreter(runner, out, lines, terminal);
+    EXPECT_EQ(interpreter.RunBatch(reader), c.exitCode);
+    EXPECT_EQ(runner.ran, c.ran);
+    EXPECT_EQ(out.str(), "Terminate batch job (Y/N)? " + c.echoed);
+    EXPECT_EQ(terminal.read(), c.keys.size()) << "every key read, none after the answer";
   }
 }
 

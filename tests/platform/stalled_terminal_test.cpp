@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminal_reset.h"
@@ -142,6 +144,81 @@ TEST_F(StalledTerminal, AnEndingSignalEndsTheProgramWhoseWritesAreBlocked) {
   ASSERT_TRUE(status) << "still in the handler's write 10 s after SIGTERM";
   EXPECT_LT(Clock::now() - sent, std::chrono::seconds(5));
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+}
+
+// A second signal while a handler is still writing its bytes to the full terminal waits for
+// that handler: the modes found come back, and the first signal is the one that ends it (a
+// stop first is continued, then the end it held off restores again).
+TEST_F(StalledTerminal, ASecondSignalDuringARestoreWaitsForIt) {
+  struct Case {
+    const char* name;
+    int first;
+    int second;
+    int endsBy;
+    bool stops;
+  };
+  const std::vector<Case> cases = {
+      {"SIGTERM, then SIGINT", SIGTERM, SIGINT, SIGTERM, false},
+      {"SIGHUP, then a stop", SIGHUP, SIGTSTP, SIGHUP, false},
+      {"a crash, then SIGTERM", SIGQUIT, SIGTERM, SIGQUIT, false},
+      {"a stop, then SIGTERM", SIGTSTP, SIGTERM, SIGTERM, true},
+  };
+  const int watch = open(slave_.c_str(), O_RDWR | O_NOCTTY);  // the test's view of the terminal
+  ASSERT_GE(watch, 0);
+  termios found{};
+  ASSERT_EQ(tcgetattr(watch, &found), 0);
+  ASSERT_TRUE((found.c_lflag & ICANON) != 0 && (found.c_lflag & ECHO) != 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    Start([&ready](int tty) {
+      setpgid(0, 0);  // a stop stops this group alone
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      terminal_guard::Arm(tty, tty);
+      terminal_guard::SetLeaveBytes(std::string(200'000, 'l'));
+      terminal_guard::SetStopBytes(std::string(200'000, 's'));
+      termios raw{};
+      tcgetattr(tty, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(tty, TCSANOW, &raw);
+      Fill(tty);
+      [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
+      for (;;) pause();
+    });
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child_, c.first);
+    usleep(200'000);
+    kill(child_, c.second);
+    bool stopped = false;
+    std::optional<int> status;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!status && Clock::now() < deadline) {
+      int wait = 0;
+      if (waitpid(child_, &wait, WNOHANG | WUNTRACED) != child_) {
+        usleep(10'000);
+      } else if (WIFSTOPPED(wait)) {
+        stopped = true;
+        kill(child_, SIGCONT);
+      } else {
+        status = wait;
+        child_ = -1;
+      }
+    }
+    ASSERT_TRUE(status) << "still running 5 s later";
+    EXPECT_EQ(stopped, c.stops);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endsBy) << *status;
+    termios now{};
+    ASSERT_EQ(tcgetattr(watch, &now), 0);
+    EXPECT_TRUE((now.c_lflag & ICANON) != 0 && (now.c_lflag & ECHO) != 0) << "left raw";
+    tcflush(watch, TCIOFLUSH);  // the next case starts from the modes found and an empty terminal
+    tcsetattr(watch, TCSANOW, &found);
+  }
+  close(watch);
 }
 
 // lumavex's reset after a command that died, on a full terminal: given up after a bounded

@@ -79,10 +79,13 @@ TEST(ViewKey, KeyTable) {
       {"Left at 1", {1, 1, 5, false}, platform::keys::kLeft, {1, 1, 5, false}, kSamePage},
       {"Esc", {40, 7, 100, false}, "\x1b", {40, 7, 100, true}, kEnds},
       {"F1", {40, 7, 100, false}, platform::keys::kF1, {40, 7, 100, false}, kMenu},
+      {"Shift+F1", {40, 7, 100, false}, platform::keys::kShiftF1, {40, 7, 100, false}, kMenu},
       // Only whole key texts match.
       {"Enter", {40, 7, 100, false}, "\r", {40, 7, 100, false}, kSamePage},
       {"letter H (Up's scan code alone)", {40, 7, 100, false}, "H", {40, 7, 100, false}, kSamePage},
       {"F2", {40, 7, 100, false}, platform::keys::kF2, {40, 7, 100, false}, kSamePage},
+      {"Shift+F2", {40, 7, 100, false}, platform::keys::Extended(platform::keys::scan::kShiftF1 + 1),
+       {40, 7, 100, false}, kSamePage},
       {"Ins", {40, 7, 100, false}, platform::keys::kIns, {40, 7, 100, false}, kSamePage},
       {"scan code with character 1", {40, 7, 100, false}, std::string("\x01H"), {40, 7, 100, false},
        kSamePage},
