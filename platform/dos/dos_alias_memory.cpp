@@ -88,12 +88,16 @@ std::string MemoryName(const std::string& key, CodePage page) {
 
 // What stays with a folder while it lives: its file system's id (which, unlike the device
 // number, survives a remount), its inode, and its birth time where the file system keeps one
-// (so an inode used again is another folder).
-std::optional<std::string> IdentityOf(const std::string& folder) {
+// (so an inode used again is another folder). `at` is the folder opened, or AT_FDCWD to take
+// it by its path.
+std::optional<std::string> IdentityOf(int at, const std::string& folder) {
+  const bool opened = at != AT_FDCWD;
   struct statx sx;
-  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO | STATX_BTIME, &sx) != 0) return std::nullopt;
+  if (::statx(at, opened ? "" : folder.c_str(), opened ? AT_EMPTY_PATH : 0, STATX_INO | STATX_BTIME, &sx) != 0) {
+    return std::nullopt;
+  }
   struct statfs sf;
-  if (::statfs(folder.c_str(), &sf) != 0) return std::nullopt;
+  if ((opened ? ::fstatfs(at, &sf) : ::statfs(folder.c_str(), &sf)) != 0) return std::nullopt;
   std::uint64_t fs = 0;
   std::memcpy(&fs, &sf.f_fsid, std::min(sizeof fs, sizeof sf.f_fsid));
   std::string key = fs != 0 ? "fs " + Hex(fs, 16) : "dev " + Hex(sx.stx_dev_major, 8) + Hex(sx.stx_dev_minor, 8);
@@ -104,9 +108,16 @@ std::optional<std::string> IdentityOf(const std::string& folder) {
   return key;
 }
 
-std::optional<std::string> Resolved(const std::string& folder) {
+// The resolved path of a folder; with `at` open, only while that path still leads to it.
+std::optional<std::string> Resolved(int at, const std::string& folder) {
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real) == nullptr) return std::nullopt;
+  struct stat there;
+  struct stat opened;
+  if (at != AT_FDCWD && (::stat(real, &there) != 0 || ::fstat(at, &opened) != 0 || there.st_dev != opened.st_dev ||
+                         there.st_ino != opened.st_ino)) {
+    return std::nullopt;
+  }
   return std::string(real);
 }
 
@@ -318,8 +329,12 @@ AliasMemory::AliasMemory(std::string stateFolder, CodePage page) : state_(std::m
 AliasMemory::~AliasMemory() = default;
 
 std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& hostFolder) {
+  return RecallAt(AT_FDCWD, hostFolder);
+}
+
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallAt(int at, const std::string& hostFolder) {
   static const auto kNothing = std::make_shared<const RememberedFolder>();
-  std::optional<std::string> key = IdentityOf(hostFolder);
+  std::optional<std::string> key = IdentityOf(at, hostFolder);
   if (!key || state_.untrusted()) return kNothing;
   std::string file = MemoryName(*key, page_);
   StateFolder::Opened opened;
@@ -327,7 +342,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   if (state_.untrusted()) return kNothing;
   if (found == StateFolder::Found::Missing) {
     cache_.erase(file);
-    return RecallOlder(hostFolder, std::move(*key), std::move(file));
+    return RecallOlder(at, hostFolder, std::move(*key), std::move(file));
   }
   if (found == StateFolder::Found::Unfit) {
     cache_.erase(file);
@@ -360,13 +375,13 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
 
 // A folder without a memory of this format may have one of the format before, named by its
 // resolved path: code page 437's, left alone under every other.
-std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::string& hostFolder, std::string key,
-                                                                 std::string file) {
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(int at, const std::string& hostFolder,
+                                                                 std::string key, std::string file) {
   const auto missing = [&] {
     return std::make_shared<const RememberedFolder>(RememberedFolder::Kind::Missing, std::move(key), std::move(file), hostFolder);
   };
   if (page_.number() != kOlderCodePage) return missing();
-  const std::optional<std::string> resolved = Resolved(hostFolder);
+  const std::optional<std::string> resolved = Resolved(at, hostFolder);
   if (!resolved) return missing();
   std::string olderFile = Hex(Fnv(*resolved), 16);
   StateFolder::Opened opened;
@@ -377,14 +392,15 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::stri
                                      std::move(bytes));
 }
 
-std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames) {
-  std::shared_ptr<const RememberedFolder> folder = Recall(hostFolder);
+std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& hostFolder,
+                                             const std::vector<std::string>& hostNames) {
+  std::shared_ptr<const RememberedFolder> folder = RecallAt(folderFd, hostFolder);
   dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered(), page_);
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
   if (!lock.held()) return std::move(names.dosNames);
   // Another process may have chosen since the first reading: choose again over its choice.
-  const std::shared_ptr<const RememberedFolder> fresh = Recall(hostFolder);
+  const std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
   if (fresh != folder && !fresh->SameAs(*folder)) {
     names = dosnames::AssignShortNames(hostNames, fresh->remembered(), page_);
     if (!fresh->writable()) return std::move(names.dosNames);
@@ -394,8 +410,9 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   std::vector<std::string> survivors;
   for (const std::string_view host : names.forgotten) {
     struct stat st;
-    const std::string path = (hostFolder == "/" ? "/" : hostFolder + "/") + std::string(host);
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) survivors.emplace_back(host);
+    if (::fstatat(folderFd, std::string(host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+      survivors.emplace_back(host);
+    }
   }
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;

@@ -99,9 +99,10 @@ class AliasMemory {
 
   // The DOS names of a folder's host names, index for index (dosnames::AssignShortNames
   // over what the folder remembers), recording the choices they add and forgetting names
-  // that are gone.
-  std::vector<std::string> Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames);
-  // What a folder remembers now.
+  // that are gone. `folderFd` is the folder the names were read from, opened: everything
+  // else is looked up through it, never by its path again.
+  std::vector<std::string> Assign(int folderFd, const std::string& hostFolder, const std::vector<std::string>& hostNames);
+  // What a folder remembers now, the folder taken by its path.
   std::shared_ptr<const RememberedFolder> Recall(const std::string& hostFolder);
 
  private:
@@ -112,7 +113,9 @@ class AliasMemory {
     std::shared_ptr<const RememberedFolder> folder;
   };
 
-  std::shared_ptr<const RememberedFolder> RecallOlder(const std::string& hostFolder, std::string key,
+  // `at` is the folder opened, or AT_FDCWD for its path.
+  std::shared_ptr<const RememberedFolder> RecallAt(int at, const std::string& hostFolder);
+  std::shared_ptr<const RememberedFolder> RecallOlder(int at, const std::string& hostFolder, std::string key,
                                                       std::string file);
   void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
   void ForgetOldMemories(const std::string& keep);
