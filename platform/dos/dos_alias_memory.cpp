@@ -4,7 +4,10 @@
 // with the count as 16 hex digits, each fingerprint as 8 bytes, and the pairs in the order the
 // folder listed them (neither kind of name can hold a NUL). The stamp, 32 hex digits new with
 // every file written, tells a reader whether the file it read before is still the one there,
-// where a reused inode and a coarse clock could not. The format before it,
+// where a reused inode and a coarse clock could not. A memory is named by a hash of the
+// identity without its birth time, and the code page; one named by a hash of the whole
+// identity, as memories were before, is taken up and written anew under today's name. The
+// format before it,
 //   "LUMAVEX-ALIASES 1" NUL  stamp  resolved-folder-path NUL  { dos-name NUL host-name NUL }
 // in a file named by a hash of the path alone, is taken up once and then removed.
 #include "platform/dos/dos_alias_memory.h"
@@ -80,10 +83,19 @@ std::uint64_t Fnv(std::string_view text) {
   return hash;
 }
 
-// The memory file of a folder's identity under a code page: each code page's names are
-// remembered apart, since one host name may have another DOS name under each.
-std::string MemoryName(const std::string& key, CodePage page) {
-  return Hex(Fnv(key), 16) + "-" + std::to_string(page.number());
+// The identity without its birth time: the folder's file system and inode.
+std::string_view FolderOf(std::string_view identity) { return identity.substr(0, identity.find(" born ")); }
+
+// The memory file of a folder under a code page, named by its file system and inode alone
+// (an overlayfs copy-up gives a folder a new birth time, nothing else): each code page's
+// names are remembered apart, since one host name may have another DOS name under each.
+std::string MemoryName(std::string_view identity, CodePage page) {
+  return Hex(Fnv(FolderOf(identity)), 16) + "-" + std::to_string(page.number());
+}
+
+// The name the memory had before, by the whole identity, birth time included.
+std::string EarlierMemoryName(std::string_view identity, CodePage page) {
+  return Hex(Fnv(identity), 16) + "-" + std::to_string(page.number());
 }
 
 // What stays with a folder while it lives: its file system's id (which, unlike the device
@@ -159,7 +171,7 @@ RememberedFolder::RememberedFolder(Kind kind, std::string key, std::string file,
     : kind_(kind), key_(std::move(key)), file_(std::move(file)), hint_(std::move(hint)) {}
 
 std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, std::string file, std::string hint,
-                                                              CodePage page, std::string bytes) {
+                                                              CodePage page, std::string bytes, std::string earlierFile) {
   auto folder = std::make_shared<RememberedFolder>(Kind::Missing, std::move(key), std::move(file), std::move(hint));
   folder->bytes_ = std::move(bytes);
   std::string_view rest = folder->bytes_;
@@ -178,10 +190,11 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   const std::optional<std::string_view> identity = Field(rest);
   const std::optional<std::string_view> pathHint = Field(rest);
   if (!codePage || !identity || !pathHint || *codePage != std::to_string(page.number())) return folder;
-  if (*identity != folder->key_) {
+  if (FolderOf(*identity) != FolderOf(folder->key_)) {
     folder->kind_ = Kind::None;  // another folder's whose identity hashed alike
     return folder;
   }
+  folder->reborn_ = *identity != folder->key_;
   const std::optional<std::uint64_t> holders = rest.size() >= kCountSize ? FromHex(rest.substr(0, kCountSize)) : std::nullopt;
   if (!holders || *holders > (rest.size() - kCountSize) / 8) return folder;
   rest.remove_prefix(kCountSize);
@@ -196,6 +209,10 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
     return folder;
   }
   folder->kind_ = Kind::Read;
+  if (!earlierFile.empty()) {
+    folder->olderFile_ = std::move(earlierFile);
+    folder->remembered_.rewrite = true;
+  }
   return folder;
 }
 
@@ -284,6 +301,7 @@ void RememberedFolder::MakeTables() const {
 std::string_view RememberedFolder::head() const { return std::string_view(bytes_).substr(0, kHeadSize); }
 
 std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
+  if (reborn_) return std::nullopt;
   MakeTables();
   const auto it = byDos_.find(dosName);
   if (it == byDos_.end()) return std::nullopt;
@@ -291,6 +309,7 @@ std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosNam
 }
 
 std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
+  if (reborn_) return std::nullopt;
   MakeTables();
   const auto it = byHost_.find(hostName);
   if (it == byHost_.end()) return std::nullopt;
@@ -299,8 +318,22 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
 
 bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
   if (kind_ != Kind::Read) return true;
+  if (reborn_) return false;
   const std::vector<std::uint64_t>& holders = remembered_.holders;
   return std::binary_search(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName));
+}
+
+const dosnames::Remembered& RememberedFolder::For(const std::vector<std::string>& hostNames,
+                                                 dosnames::Remembered& scratch) const {
+  if (!reborn_) return remembered_;
+  MakeTables();
+  const std::vector<std::uint64_t>& holders = remembered_.holders;
+  const bool listed = std::any_of(hostNames.begin(), hostNames.end(), [&](const std::string& name) {
+    return byHost_.contains(name) || std::binary_search(holders.begin(), holders.end(), dosnames::NameFingerprint(name));
+  });
+  scratch = listed ? remembered_ : dosnames::Remembered{};
+  scratch.rewrite = true;  // the memory is written again with the folder's birth time
+  return scratch;
 }
 
 std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
@@ -342,7 +375,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallAt(int at, const std:
   if (state_.untrusted()) return kNothing;
   if (found == StateFolder::Found::Missing) {
     cache_.erase(file);
-    return RecallOlder(at, hostFolder, std::move(*key), std::move(file));
+    return RecallEarlier(at, hostFolder, std::move(*key), std::move(file));
   }
   if (found == StateFolder::Found::Unfit) {
     cache_.erase(file);
@@ -373,6 +406,21 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallAt(int at, const std:
   return folder;
 }
 
+// A folder without a memory of its own name may have one under the name by its whole identity,
+// as memories were named before, taken up and written anew at the next listing.
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallEarlier(int at, const std::string& hostFolder,
+                                                                   std::string key, std::string file) {
+  std::string earlierFile = EarlierMemoryName(key, page_);
+  StateFolder::Opened opened;
+  if (earlierFile == file || state_.Open(earlierFile, kMemoryLimit, opened) != StateFolder::Found::Opened) {
+    return RecallOlder(at, hostFolder, std::move(key), std::move(file));
+  }
+  std::string bytes;
+  if (!ReadAll(opened, bytes)) bytes.clear();
+  return RememberedFolder::FromBytes(std::move(key), std::move(file), hostFolder, page_, std::move(bytes),
+                                     std::move(earlierFile));
+}
+
 // A folder without a memory of this format may have one of the format before, named by its
 // resolved path: code page 437's, left alone under every other.
 std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(int at, const std::string& hostFolder,
@@ -395,14 +443,17 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(int at, const s
 std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& hostFolder,
                                              const std::vector<std::string>& hostNames) {
   std::shared_ptr<const RememberedFolder> folder = RecallAt(folderFd, hostFolder);
-  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered(), page_);
+  dosnames::Remembered scratch;
+  const dosnames::Remembered* remembered = &folder->For(hostNames, scratch);
+  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, *remembered, page_);
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
   if (!lock.held()) return std::move(names.dosNames);
   // Another process may have chosen since the first reading: choose again over its choice.
   const std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
   if (fresh != folder && !fresh->SameAs(*folder)) {
-    names = dosnames::AssignShortNames(hostNames, fresh->remembered(), page_);
+    remembered = &fresh->For(hostNames, scratch);
+    names = dosnames::AssignShortNames(hostNames, *remembered, page_);
     if (!fresh->writable()) return std::move(names.dosNames);
   }
   // The listing was read before the lock: a file another process added meanwhile, and
@@ -417,7 +468,7 @@ std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& ho
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;
     all.insert(all.end(), survivors.begin(), survivors.end());
-    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->remembered(), page_);
+    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, *remembered, page_);
     if (withSurvivors.changed) Save(*fresh, all, withSurvivors);
     withSurvivors.dosNames.resize(hostNames.size());
     return std::move(withSurvivors.dosNames);

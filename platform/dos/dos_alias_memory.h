@@ -2,10 +2,13 @@
 // FAT stores its short names): one file per host folder in the state folder's "aliases"
 // folder, holding the folder's remembered aliases (DOS name, host name) and the fingerprints
 // of the host names that hold their plain names. A folder is known by what stays with it, its
-// file system's id, its inode and its birth time, so a folder renamed keeps its memory, one
-// made anew at the old path starts afresh, and a bind mount is the same folder; the path is
-// kept only as a hint. The file's name is a hash of that identity and the DOS code page's
-// number: each code page's names are remembered apart, and running under one leaves the
+// file system's id and its inode, with its birth time kept inside: a folder renamed keeps its
+// memory, a bind mount is the same folder, one made anew at the old path starts afresh. A
+// memory of the inode born at another time (an overlayfs copy-up gives a folder a new one) is
+// the folder's once a listing shows one of its host names, which an inode used again for a new
+// folder holds none of, and is then written with the new birth time. The path is kept only as a
+// hint. The file's name is a hash of the file system's id and the inode, and the DOS code
+// page's number: each code page's names are remembered apart, and running under one leaves the
 // memories of the others as they are.
 // Every process shares the memory: readers take a whole file (a new one is renamed over the
 // old), writers hold one lock for the read, the choice and the write. Memories of folders not
@@ -40,9 +43,10 @@ class RememberedFolder {
   RememberedFolder() = default;
   // `key` is the folder's identity, `file` the memory file's name, `hint` the folder's path.
   RememberedFolder(Kind kind, std::string key, std::string file, std::string hint);
-  // `bytes` hold names of `page`, or are no memory of this folder under it.
+  // `bytes` hold names of `page`, or are no memory of this folder under it; read from
+  // `earlierFile` when that is given, to be written anew under `file` and that one removed.
   static std::shared_ptr<RememberedFolder> FromBytes(std::string key, std::string file, std::string hint,
-                                                     CodePage page, std::string bytes);
+                                                     CodePage page, std::string bytes, std::string earlierFile = {});
   // A memory of the format before this one, keyed by the folder's resolved path; its DOS
   // names (code page 437's) are upper-cased by today's table, and it is written anew at the
   // next listing.
@@ -57,6 +61,14 @@ class RememberedFolder {
   const std::string& hint() const { return hint_; }
   const std::string& olderFile() const { return olderFile_; }  // "" unless upgraded
   const dosnames::Remembered& remembered() const { return remembered_; }
+  // A memory of the folder's file system and inode whose birth time is another (an overlayfs
+  // copy-up, or an inode used again): it names nothing until a listing shows it is this
+  // folder's.
+  bool reborn() const { return reborn_; }
+  // What a listing of `hostNames` deals over: a reborn memory is the folder's when one of its
+  // remembered host names is listed, and nothing otherwise (`scratch` holds what is given
+  // then); either way it is written again.
+  const dosnames::Remembered& For(const std::vector<std::string>& hostNames, dosnames::Remembered& scratch) const;
   // The host name a DOS name was given to as an alias, and the alias of a host name.
   std::optional<std::string_view> HostOf(std::string_view dosName) const;
   std::optional<std::string_view> DosNameOf(std::string_view hostName) const;
@@ -78,6 +90,7 @@ class RememberedFolder {
   void MakeTables() const;
 
   Kind kind_ = Kind::None;
+  bool reborn_ = false;
   std::string key_;
   std::string file_;
   std::string hint_;
@@ -115,6 +128,8 @@ class AliasMemory {
 
   // `at` is the folder opened, or AT_FDCWD for its path.
   std::shared_ptr<const RememberedFolder> RecallAt(int at, const std::string& hostFolder);
+  std::shared_ptr<const RememberedFolder> RecallEarlier(int at, const std::string& hostFolder, std::string key,
+                                                        std::string file);
   std::shared_ptr<const RememberedFolder> RecallOlder(int at, const std::string& hostFolder, std::string key,
                                                       std::string file);
   void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);

@@ -1,24 +1,32 @@
 // The alias memory through what other programs and the host do while it is in use: folders
-// swapped at a path during a listing.
+// swapped at a path during a listing, an overlayfs copy-up (a new birth time) and the memories
+// named as they were before it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "support/temp_drives.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using platform::Dos;
 using testing_support::TempDrives;
 using Names = std::map<std::string, std::string>;
@@ -27,6 +35,178 @@ Names Aliases(const Dos& dos, std::string_view folder) {
   Names names;
   for (const platform::DirEntry& e : dos.List(folder, "*.*", platform::attr::kHidden)) names[e.dosName] = e.hostName;
   return names;
+}
+
+std::string FirstLine(Dos& dos, std::string_view name) {
+  dos.Open(name, platform::OpenMode::Input, 1);
+  std::string line = dos.LineInput(1);
+  dos.Close(1);
+  return line;
+}
+
+// The memory files of a state folder.
+std::vector<fs::path> Memories(const TempDrives& drives) {
+  std::vector<fs::path> memories;
+  for (const auto& entry : fs::directory_iterator(drives.stateFolder() + "/aliases")) {
+    if (entry.path().filename().string().front() != '.') memories.push_back(entry.path());
+  }
+  return memories;
+}
+
+// The folder identity a memory holds: the field after its header, stamp and code page.
+std::string IdentityIn(const std::string& memory) {
+  const std::size_t identity = memory.find('\0', 18) + 1;
+  return memory.substr(identity, memory.find('\0', identity) - identity);
+}
+
+// The name memories had before: a hash of the whole identity, birth time included.
+std::string EarlierName(const std::string& identity) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : identity) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+  return name + "-437";
+}
+
+// A memory written under the name of before, or for the folder's inode with another birth
+// time (as an overlayfs copy-up gives), is the folder's while one of its names is listed: the
+// newcomer that sorts first takes the next name, and the memory is written anew, under its
+// name of today with the folder's birth time.
+TEST(AliasMemoryHostChanges, MemoriesOfTheFoldersInodeWithAnotherNameOrBirthTimeAreTakenUp) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"named by the whole identity",
+       [](const fs::path& memory) {
+         fs::rename(memory, memory.parent_path() / EarlierName(IdentityIn(TempDrives::ReadHostFile(memory))));
+       }},
+      {"another birth time",
+       [](const fs::path& memory) {
+         std::string bytes = TempDrives::ReadHostFile(memory);
+         const std::size_t born = bytes.find(" born ");
+         ASSERT_NE(born, std::string::npos);
+         char& digit = bytes[born + 6 + 15];
+         digit = digit == '0' ? '1' : '0';
+         TempDrives::WriteHostFile(memory.string(), bytes);
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    TempDrives drives;
+    drives.Write('C', "report number one.txt", "ONE");
+    drives.Write('C', "report number two.txt", "TWO");
+    Aliases(Dos(drives.settings()), "C:\\");
+    ASSERT_EQ(Memories(drives).size(), 1u);
+    const fs::path memory = Memories(drives).front();
+    const std::string identity = IdentityIn(TempDrives::ReadHostFile(memory.string()));
+    change(memory);
+    drives.Write('C', "report number a.txt", "A");
+    Dos dos(drives.settings());
+    EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "ONE") << what;
+    EXPECT_EQ(Aliases(dos, "C:\\"), (Names{{"REPORT~1.TXT", "report number one.txt"},
+                                          {"REPORT~2.TXT", "report number two.txt"},
+                                          {"REPORT~3.TXT", "report number a.txt"}}))
+        << what;
+    EXPECT_EQ(Memories(drives), std::vector<fs::path>{memory}) << what;
+    EXPECT_EQ(IdentityIn(TempDrives::ReadHostFile(memory.string())), identity) << what;
+  }
+}
+
+// What a child running in an overlay mount found: skipped (with why), or what failed ("" none).
+struct OverlayOutcome {
+  bool skipped = false;
+  std::string text;
+};
+
+// Runs `work` in a child with its own user and mount namespaces, on an overlay mount (at the
+// path it is given) of the folder `lower`, with the upper and work folders beside it.
+OverlayOutcome InOverlay(const std::string& lower, const std::function<OverlayOutcome(const std::string&)>& work) {
+  const std::string root = fs::path(lower).parent_path().string();
+  for (const char* folder : {"/upper", "/work", "/merged"}) fs::create_directories(root + folder);
+  int report[2];
+  if (::pipe(report) != 0) return {false, "pipe failed"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const auto end = [&](char kind, const std::string& text) {
+      const std::string bytes = kind + text;
+      if (::write(report[1], bytes.data(), bytes.size()) < 0) std::_Exit(2);
+      std::_Exit(0);
+    };
+    const auto because = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) end('S', because("unshare"));
+    const auto put = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return written;
+    };
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !put("/proc/self/gid_map", "0 " + gid + " 1")) {
+      end('S', because("the user namespace's map"));
+    }
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    const std::string options = "lowerdir=" + lower + ",upperdir=" + root + "/upper,workdir=" + root + "/work,userxattr";
+    if (::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) end('S', because("overlay mount"));
+    try {
+      const OverlayOutcome outcome = work(root + "/merged");
+      end(outcome.skipped ? 'S' : 'F', outcome.text);
+    } catch (const std::exception& error) {
+      end('F', error.what());
+    }
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  // The work folder's own folder is made unreadable: opened for the fixture to remove it.
+  std::error_code ignored;
+  fs::permissions(root + "/work/work", fs::perms::owner_all, ignored);
+  if (text.empty()) return {false, "the child ended without a word"};
+  return {text.front() == 'S', text.substr(1)};
+}
+
+std::int64_t BirthOf(const std::string& path) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0) return -1;
+  return sx.stx_btime.tv_sec * 1'000'000'000 + sx.stx_btime.tv_nsec;
+}
+
+// On an overlayfs drive the first write into a folder of the lower layer copies it up: same
+// inode, new birth time. The folder keeps its memory: the user's readme.txt keeps README.TXT
+// when another program saves README.TXT beside it, and within one run a name on screen still
+// opens its file after a newcomer that sorts first.
+TEST(AliasMemoryHostChanges, AFolderKeepsItsMemoryWhenOverlayfsCopiesItUp) {
+  TempDrives drives;
+  const std::string lower = drives.outside() + "/layers/lower";
+  TempDrives::WriteHostFile(lower + "/docs/readme.txt", "USER'S");
+  TempDrives::WriteHostFile(lower + "/reports/report number one.txt", "ONE");
+  TempDrives::WriteHostFile(lower + "/reports/report number two.txt", "TWO");
+  const OverlayOutcome outcome = InOverlay(lower, [&](const std::string& merged) {
+    std::string failed;
+    platform::DosSettings settings = drives.settings();
+    settings.driveFolders['C' - 'A'] = merged;
+    Aliases(Dos(settings), "C:\\DOCS");
+    const std::int64_t born = BirthOf(merged + "/docs");
+    TempDrives::WriteHostFile(merged + "/docs/README.TXT", "NEWCOMER");
+    if (BirthOf(merged + "/docs") == born) return OverlayOutcome{true, "the copy-up kept the birth time"};
+    const Names docs = Aliases(Dos(settings), "C:\\DOCS");
+    if (docs != Names{{"README.TXT", "readme.txt"}, {"README~1.TXT", "README.TXT"}}) failed += "docs: README.TXT moved\n";
+
+    Dos dos(settings);
+    Aliases(dos, "C:\\REPORTS");
+    TempDrives::WriteHostFile(merged + "/reports/report number a.txt", "A");
+    if (FirstLine(dos, "C:\\REPORTS\\REPORT~1.TXT") != "ONE") failed += "reports: REPORT~1.TXT opened another file\n";
+    if (Aliases(dos, "C:\\REPORTS")["REPORT~3.TXT"] != "report number a.txt") failed += "reports: names moved\n";
+    return OverlayOutcome{false, failed};
+  });
+  if (outcome.skipped) GTEST_SKIP() << "no overlay mount here: " << outcome.text;
+  EXPECT_EQ(outcome.text, "");
 }
 
 // A child that does something over and over until it goes (with the test, whatever way).
