@@ -336,25 +336,63 @@ const dosnames::Remembered& RememberedFolder::For(const std::vector<std::string>
   return scratch;
 }
 
-std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
-                                     const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
+namespace {
+
+// A memory up to its pairs, with room for `pairBytes` more.
+std::string EncodeHead(const std::string& key, const std::string& hint, CodePage page,
+                       const std::vector<std::uint64_t>& holders, std::size_t pairBytes) {
   const std::string codePage = std::to_string(page.number());
-  std::size_t size = kHeadSize + codePage.size() + key.size() + hint.size() + 3 + kCountSize + names.holders.size() * 8;
-  for (const std::size_t i : names.remember) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
-  bytes.reserve(size);
+  bytes.reserve(kHeadSize + codePage.size() + key.size() + hint.size() + 3 + kCountSize + holders.size() * 8 + pairBytes);
   bytes.append(kHeader);
   bytes.append(NewStamp());
   bytes.append(codePage).push_back('\0');
   bytes.append(key).push_back('\0');
   bytes.append(hint).push_back('\0');
-  bytes.append(Hex(names.holders.size(), static_cast<int>(kCountSize)));
-  if (!names.holders.empty()) bytes.append(reinterpret_cast<const char*>(names.holders.data()), names.holders.size() * 8);
-  for (const std::size_t i : names.remember) {
-    bytes.append(names.dosNames[i]).push_back('\0');
-    bytes.append(hostNames[i]).push_back('\0');
-  }
+  bytes.append(Hex(holders.size(), static_cast<int>(kCountSize)));
+  if (!holders.empty()) bytes.append(reinterpret_cast<const char*>(holders.data()), holders.size() * 8);
   return bytes;
+}
+
+void AppendPair(std::string& bytes, std::string_view dosName, std::string_view hostName) {
+  bytes.append(dosName).push_back('\0');
+  bytes.append(hostName).push_back('\0');
+}
+
+}  // namespace
+
+std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
+                                     const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
+  std::size_t pairBytes = 0;
+  for (const std::size_t i : names.remember) pairBytes += hostNames[i].size() + names.dosNames[i].size() + 2;
+  std::string bytes = EncodeHead(key, hint, page, names.holders, pairBytes);
+  for (const std::size_t i : names.remember) AppendPair(bytes, names.dosNames[i], hostNames[i]);
+  return bytes;
+}
+
+std::shared_ptr<RememberedFolder> RememberedFolder::Merged(const RememberedFolder& dealt,
+                                                           std::shared_ptr<const RememberedFolder> then, CodePage page) {
+  // A memory not yet confirmed as the folder's was dealt over already, where it was.
+  const bool both = then->kind_ == Kind::Read && !then->reborn_;
+  std::vector<std::uint64_t> holders = dealt.remembered_.holders;
+  std::size_t pairBytes = dealt.bytes_.size();
+  if (both) {
+    holders.insert(holders.end(), then->remembered_.holders.begin(), then->remembered_.holders.end());
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    pairBytes += then->bytes_.size();
+  }
+  std::string bytes = EncodeHead(then->key_, then->hint_, page, holders, pairBytes);
+  for (const auto& [host, dos] : dealt.remembered_.aliases) AppendPair(bytes, dos, host);
+  if (both) {
+    for (const auto& [host, dos] : then->remembered_.aliases) AppendPair(bytes, dos, host);
+  }
+  std::shared_ptr<RememberedFolder> merged = FromBytes(then->key_, then->file_, then->hint_, page, std::move(bytes));
+  merged->olderFile_ = then->olderFile_;
+  merged->remembered_.rewrite = true;
+  if (both) merged->remembered_.yielding = then->remembered_.yielding;
+  merged->under_ = std::move(then);
+  return merged;
 }
 
 AliasMemory::AliasMemory(std::string stateFolder, CodePage page) : state_(std::move(stateFolder)), page_(page) {}
@@ -366,6 +404,18 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
 }
 
 std::shared_ptr<const RememberedFolder> AliasMemory::RecallAt(int at, const std::string& hostFolder) {
+  std::shared_ptr<const RememberedFolder> stored = RecallStored(at, hostFolder);
+  const auto it = stored->writable() ? unsaved_.find(stored->file()) : unsaved_.end();
+  if (it == unsaved_.end()) return stored;
+  Unsaved& unsaved = it->second;
+  if (unsaved.over != stored) {
+    unsaved.merged = RememberedFolder::Merged(*unsaved.dealt, stored, page_);
+    unsaved.over = std::move(stored);
+  }
+  return unsaved.merged;
+}
+
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallStored(int at, const std::string& hostFolder) {
   static const auto kNothing = std::make_shared<const RememberedFolder>();
   std::optional<std::string> key = IdentityOf(at, hostFolder);
   if (!key || state_.untrusted()) return kNothing;
@@ -448,7 +498,10 @@ std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& ho
   dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, *remembered, page_);
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
-  if (!lock.held()) return std::move(names.dosNames);
+  if (!lock.held()) {
+    KeepUnsaved(*folder, hostNames, names);
+    return std::move(names.dosNames);
+  }
   // Another process may have chosen since the first reading: choose again over its choice.
   const std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
   if (fresh != folder && !fresh->SameAs(*folder)) {
@@ -492,6 +545,15 @@ void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::st
     return;
   }
   if (!folder.olderFile().empty()) state_.Remove(folder.olderFile());
+  unsaved_.erase(folder.file());
+}
+
+// Another process holds the lock: the names dealt are this process's until its next save.
+// That process may deal one of them meanwhile, and one of the two then moves at that save.
+void AliasMemory::KeepUnsaved(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
+                              const dosnames::ShortNames& names) {
+  const std::string bytes = RememberedFolder::Encode(folder.key(), folder.hint(), page_, hostNames, names);
+  unsaved_[folder.file()] = {RememberedFolder::FromBytes(folder.key(), folder.file(), folder.hint(), page_, bytes), nullptr, nullptr};
 }
 
 // Called under the lock, where no other process is writing: a new memory left half written

@@ -11,7 +11,10 @@
 // page's number: each code page's names are remembered apart, and running under one leaves the
 // memories of the others as they are.
 // Every process shares the memory: readers take a whole file (a new one is renamed over the
-// old), writers hold one lock for the read, the choice and the write. Memories of folders not
+// old), writers hold one lock for the read, the choice and the write. A lock another process
+// keeps (stopped in its moment) is waited for a bounded time once; until it is free, the names
+// a listing deals stay in this process, given by its look-ups and offered first at its next
+// save (another process may deal one of them meanwhile: one of the two then moves). Memories of folders not
 // seen for a long time, or beyond a count, go; absence alone (an unmounted drive) never
 // removes one. A memory that cannot be read is replaced at the next write; one that names
 // another folder is left alone, and that folder's names come from its listing alone.
@@ -81,6 +84,12 @@ class RememberedFolder {
     return kind_ == other.kind_ && key_ == other.key_ && bytes_ == other.bytes_;
   }
 
+  // What a process dealt without saving it (`dealt`, a memory of its own making) over what
+  // the folder remembers now (`then`): the names dealt first, then the others, to be written
+  // whatever the next listing deals.
+  static std::shared_ptr<RememberedFolder> Merged(const RememberedFolder& dealt,
+                                                  std::shared_ptr<const RememberedFolder> then, CodePage page);
+
   // The bytes of a memory: what `names` says to remember of `hostNames`.
   static std::string Encode(const std::string& key, const std::string& hint, CodePage page,
                             const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
@@ -97,6 +106,7 @@ class RememberedFolder {
   std::string olderFile_;
   std::string bytes_;
   dosnames::Remembered remembered_;
+  std::shared_ptr<const RememberedFolder> under_;  // Merged: the memory whose names it holds too
   mutable std::once_flag tablesMade_;
   mutable dosnames::NameTable byHost_;
   mutable dosnames::NameTable byDos_;
@@ -132,12 +142,24 @@ class AliasMemory {
                                                         std::string file);
   std::shared_ptr<const RememberedFolder> RecallOlder(int at, const std::string& hostFolder, std::string key,
                                                       std::string file);
+  std::shared_ptr<const RememberedFolder> RecallStored(int at, const std::string& hostFolder);
   void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
+  void KeepUnsaved(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
+                   const dosnames::ShortNames& names);
   void ForgetOldMemories(const std::string& keep);
 
   StateFolder state_;
   CodePage page_;
+  // Names dealt while another process held the lock, by memory file: what this process
+  // showed, which it goes on giving and offers first at the folder's next save.
+  struct Unsaved {
+    std::shared_ptr<const RememberedFolder> dealt;
+    std::shared_ptr<const RememberedFolder> over;    // the memory read last
+    std::shared_ptr<const RememberedFolder> merged;  // dealt over it
+  };
+
   std::unordered_map<std::string, Cached> cache_;  // by memory file
+  std::unordered_map<std::string, Unsaved> unsaved_;
   bool prunedOldMemories_ = false;
 };
 

@@ -38,7 +38,9 @@ class StateFolder {
   bool Write(std::string_view name, std::string_view bytes);
   void Remove(std::string_view name);
 
-  // The one writers' lock of the folder, held while it lives.
+  // The one writers' lock of the folder, held while it lives. Another process holding it
+  // (stopped by a signal or a debugger in its moment) is waited for a bounded time; after
+  // that wait ran out, each later lock only tries, until a try succeeds.
   class Lock {
    public:
     explicit Lock(StateFolder& folder);
@@ -55,6 +57,7 @@ class StateFolder {
   std::string path_;
   int fd_ = -1;
   bool untrusted_ = false;
+  bool lockWaitRanOut_ = false;
 };
 
 }  // namespace platform

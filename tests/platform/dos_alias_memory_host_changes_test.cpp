@@ -1,6 +1,6 @@
 // The alias memory through what other programs and the host do while it is in use: folders
 // swapped at a path during a listing, an overlayfs copy-up (a new birth time) and the memories
-// named as they were before it.
+// named as they were before it, and another instance stopped while it holds the writers' lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,6 +211,67 @@ TEST(AliasMemoryHostChanges, AFolderKeepsItsMemoryWhenOverlayfsCopiesItUp) {
   });
   if (outcome.skipped) GTEST_SKIP() << "no overlay mount here: " << outcome.text;
   EXPECT_EQ(outcome.text, "");
+}
+
+// The state folder's lock, held as another instance stopped in its moment would hold it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& stateFolder)
+      : fd_(::open((stateFolder + "/aliases/.lock").c_str(), O_RDWR | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// A lock held elsewhere costs a listing a bounded wait once, and nothing at the listings after
+// it; the names dealt meanwhile stay this process's (another file gone does not move them),
+// and are saved once the lock is free again.
+TEST(AliasMemoryHostChanges, ALockHeldElsewhereIsWaitedForABoundedTimeAndTheNamesKept) {
+  using Clock = std::chrono::steady_clock;
+  TempDrives drives;
+  drives.Write('C', "report number one.txt", "ONE");
+  drives.Write('C', "report number two.txt", "TWO");
+  Aliases(Dos(drives.settings()), "C:\\");
+  HeldLock lock(drives.stateFolder());
+  ASSERT_TRUE(lock.held());
+  drives.Write('C', "report number a.txt", "A");
+  Dos dos(drives.settings());
+  const Names dealt = {{"REPORT~1.TXT", "report number one.txt"},
+                       {"REPORT~2.TXT", "report number two.txt"},
+                       {"REPORT~3.TXT", "report number a.txt"}};
+  const Clock::time_point start = Clock::now();
+  std::future<Names> first = std::async(std::launch::async, [&] { return Aliases(dos, "C:\\"); });
+  if (first.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    lock.Release();
+    FAIL() << "the listing waits for the lock";
+  }
+  EXPECT_EQ(first.get(), dealt);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+
+  drives.Write('C', "report number b.txt", "B");
+  fs::remove(drives.Path('C', "report number one.txt"));
+  const Clock::time_point again = Clock::now();
+  EXPECT_EQ(FirstLine(dos, "REPORT~3.TXT"), "A");
+  const Names later = {{"REPORT~2.TXT", "report number two.txt"},
+                       {"REPORT~3.TXT", "report number a.txt"},
+                       {"REPORT~1.TXT", "report number b.txt"}};
+  EXPECT_EQ(Aliases(dos, "C:\\"), later);
+  EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(500));
+
+  lock.Release();
+  EXPECT_EQ(Aliases(dos, "C:\\"), later);
+  EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\"), later);
 }
 
 // A child that does something over and over until it goes (with the test, whatever way).
