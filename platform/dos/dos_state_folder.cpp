@@ -61,6 +61,10 @@ StateFolder::~StateFolder() {
 }
 
 int StateFolder::Folder(bool create) {
+  if (fd_ >= 0 && create && !StillAtPath()) {
+    ::close(fd_);  // removed, moved or replaced: what is written goes where the path leads
+    fd_ = -1;
+  }
   if (fd_ >= 0 || untrusted_ || path_.empty()) return fd_;
   if (create) MakeFolders(path_);
   const int state = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,6 +89,13 @@ int StateFolder::Folder(bool create) {
   }
   fd_ = aliases;
   return fd_;
+}
+
+bool StateFolder::StillAtPath() const {
+  struct stat kept;
+  struct stat there;
+  return ::fstat(fd_, &kept) == 0 && ::lstat((path_ + "/" + kAliases).c_str(), &there) == 0 &&
+         kept.st_dev == there.st_dev && kept.st_ino == there.st_ino;
 }
 
 StateFolder::Found StateFolder::Open(std::string_view name, std::size_t sizeLimit, Opened& opened) {

@@ -22,7 +22,8 @@ class StateFolder {
   StateFolder& operator=(const StateFolder&) = delete;
 
   // The aliases folder, opened; -1 when it is not there (and `create` is false) or is not to
-  // be trusted. Once found untrusted it stays so for this process.
+  // be trusted. Once found untrusted it stays so for this process. The folder opened is kept;
+  // for a write (`create`) it is opened anew when the path no longer leads to it.
   int Folder(bool create);
   bool untrusted() const { return untrusted_; }
 
@@ -54,6 +55,8 @@ class StateFolder {
   };
 
  private:
+  bool StillAtPath() const;
+
   std::string path_;
   int fd_ = -1;
   bool untrusted_ = false;

@@ -1,6 +1,7 @@
 // The alias memory through what other programs and the host do while it is in use: folders
 // swapped at a path during a listing, an overlayfs copy-up (a new birth time) and the memories
-// named as they were before it, and another instance stopped while it holds the writers' lock.
+// named as they were before it, another instance stopped while it holds the writers' lock, and
+// the state folder removed or replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -272,6 +273,40 @@ TEST(AliasMemoryHostChanges, ALockHeldElsewhereIsWaitedForABoundedTimeAndTheName
   lock.Release();
   EXPECT_EQ(Aliases(dos, "C:\\"), later);
   EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\"), later);
+}
+
+// The state folder removed (to forget the names) or moved aside for a new one while a process
+// runs: what that process writes from then on goes to the folder at the path, made private,
+// so a newcomer that sorts first moves no name.
+TEST(AliasMemoryHostChanges, AStateFolderRemovedOrReplacedIsOpenedAnew) {
+  const std::vector<std::pair<const char*, std::function<void(const TempDrives&)>>> cases = {
+      {"removed", [](const TempDrives& drives) { fs::remove_all(drives.stateFolder()); }},
+      {"replaced",
+       [](const TempDrives& drives) {
+         fs::rename(drives.stateFolder(), drives.outside() + "/moved state");
+         fs::create_directory(drives.stateFolder());
+         fs::permissions(drives.stateFolder(), fs::perms::owner_all);
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    TempDrives drives;
+    drives.Write('C', "report number one.txt", "ONE");
+    drives.Write('C', "report number two.txt", "TWO");
+    Dos dos(drives.settings());
+    Aliases(dos, "C:\\");
+    change(drives);
+    drives.Write('C', "long name.txt", "x");  // a change to write
+    Aliases(dos, "C:\\");
+    ASSERT_TRUE(fs::exists(drives.stateFolder() + "/aliases")) << what;
+    EXPECT_EQ(fs::status(drives.stateFolder() + "/aliases").permissions(), fs::perms::owner_all) << what;
+    drives.Write('C', "report number a.txt", "A");
+    EXPECT_EQ(FirstLine(dos, "REPORT~1.TXT"), "ONE") << what;
+    EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\"), (Names{{"LONGNA~1.TXT", "long name.txt"},
+                                                              {"REPORT~1.TXT", "report number one.txt"},
+                                                              {"REPORT~2.TXT", "report number two.txt"},
+                                                              {"REPORT~3.TXT", "report number a.txt"}}))
+        << what;
+  }
 }
 
 // A child that does something over and over until it goes (with the test, whatever way).
