@@ -370,6 +370,56 @@ std::string RememberedFolder::Encode(const std::string& key, const std::string& 
   return bytes;
 }
 
+namespace {
+
+// A DOS name's characters in another code page's bytes, where that one holds them all.
+std::optional<std::string> SpelledIn(std::string_view name, CodePage from, CodePage to) {
+  std::string spelled(name);
+  for (char& c : spelled) {
+    const std::optional<std::uint8_t> byte = to.Byte(from.Character(static_cast<std::uint8_t>(c)));
+    if (!byte) return std::nullopt;
+    c = static_cast<char>(*byte);
+  }
+  return spelled;
+}
+
+}  // namespace
+
+std::string_view RememberedFolder::writtenAt() const { return head().substr(kHeader.size() + 8); }
+
+std::shared_ptr<RememberedFolder> RememberedFolder::CarriedOver(CodePage from, const RememberedFolder& missing,
+                                                                CodePage page,
+                                                                const std::vector<std::string>& hostNames) const {
+  dosnames::Remembered scratch;
+  const dosnames::Remembered& remembered = For(hostNames, scratch);
+  // Whether a host name's plain name is the same under both code pages (none in both counts).
+  const auto samePlainName = [&](std::string_view host) {
+    const std::optional<std::string> before = dosnames::PlainName(host, from);
+    const std::optional<std::string> now = dosnames::PlainName(host, page);
+    if (!before || !now) return !before && !now;
+    return SpelledIn(*before, from, page) == now;
+  };
+  std::vector<std::uint64_t> holders;
+  for (const std::string& host : hostNames) {
+    const std::uint64_t fingerprint = dosnames::NameFingerprint(host);
+    if (std::binary_search(remembered.holders.begin(), remembered.holders.end(), fingerprint) &&
+        dosnames::PlainName(host, page) && samePlainName(host)) {
+      holders.push_back(fingerprint);
+    }
+  }
+  std::sort(holders.begin(), holders.end());
+  std::string bytes = EncodeHead(missing.key_, missing.hint_, page, holders, bytes_.size());
+  for (const auto& [host, dos] : remembered.aliases) {
+    const std::optional<std::string> spelled = SpelledIn(dos, from, page);
+    if (!spelled || !dosnames::IsShortName(*spelled) || dosnames::Upper(*spelled, page) != *spelled) continue;
+    if (dosnames::PlainName(host, page) && !samePlainName(host)) continue;
+    AppendPair(bytes, *spelled, host);
+  }
+  std::shared_ptr<RememberedFolder> carried = FromBytes(missing.key_, missing.file_, missing.hint_, page, std::move(bytes));
+  carried->remembered_.rewrite = true;
+  return carried;
+}
+
 std::shared_ptr<RememberedFolder> RememberedFolder::Merged(const RememberedFolder& dealt,
                                                            std::shared_ptr<const RememberedFolder> then, CodePage page) {
   // A memory not yet confirmed as the folder's was dealt over already, where it was.
@@ -503,7 +553,10 @@ std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& ho
     return std::move(names.dosNames);
   }
   // Another process may have chosen since the first reading: choose again over its choice.
-  const std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
+  std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
+  if (fresh->kind() == RememberedFolder::Kind::Missing) {
+    if (std::shared_ptr<const RememberedFolder> carried = FromAnotherCodePage(*fresh, hostNames)) fresh = std::move(carried);
+  }
   if (fresh != folder && !fresh->SameAs(*folder)) {
     remembered = &fresh->For(hostNames, scratch);
     names = dosnames::AssignShortNames(hostNames, *remembered, page_);
@@ -528,6 +581,33 @@ std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& ho
   }
   if (names.changed) Save(*fresh, hostNames, names);
   return std::move(names.dosNames);
+}
+
+// A code page's first memory of a folder starts from the one written last under another.
+// Looked for under the lock alone, where a dozen failed opens cost one write, never at a
+// look-up of a path.
+std::shared_ptr<const RememberedFolder> AliasMemory::FromAnotherCodePage(const RememberedFolder& missing,
+                                                                        const std::vector<std::string>& hostNames) {
+  std::shared_ptr<const RememberedFolder> latest;
+  CodePage latestPage = page_;
+  for (const int number : CodePage::Known()) {
+    const CodePage other = *CodePage::OfNumber(number);
+    if (other == page_) continue;
+    std::string file = MemoryName(missing.key(), other);
+    StateFolder::Opened opened;
+    if (state_.Open(file, kMemoryLimit, opened) != StateFolder::Found::Opened) continue;
+    std::string bytes;
+    if (!ReadAll(opened, bytes)) continue;
+    std::shared_ptr<const RememberedFolder> memory =
+        RememberedFolder::FromBytes(missing.key(), std::move(file), missing.hint(), other, std::move(bytes));
+    if (memory->kind() != RememberedFolder::Kind::Read) continue;
+    if (!latest || memory->writtenAt() > latest->writtenAt()) {
+      latest = std::move(memory);
+      latestPage = other;
+    }
+  }
+  if (!latest) return nullptr;
+  return latest->CarriedOver(latestPage, missing, page_, hostNames);
 }
 
 // A memory that cannot be written whole is not written: the one before it stays, and the

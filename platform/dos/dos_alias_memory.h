@@ -8,8 +8,10 @@
 // the folder's once a listing shows one of its host names, which an inode used again for a new
 // folder holds none of, and is then written with the new birth time. The path is kept only as a
 // hint. The file's name is a hash of the file system's id and the inode, and the DOS code
-// page's number: each code page's names are remembered apart, and running under one leaves the
-// memories of the others as they are.
+// page's number: each code page's names are remembered apart, since one host name may have
+// another DOS name under each. A code page's first memory of a folder starts from the one
+// written last under another (the names both spell alike keep their holders); running under
+// one never changes the memories of the others.
 // Every process shares the memory: readers take a whole file (a new one is renamed over the
 // old), writers hold one lock for the read, the choice and the write. A lock another process
 // keeps (stopped in its moment) is waited for a bounded time once; until it is free, the names
@@ -90,6 +92,15 @@ class RememberedFolder {
   static std::shared_ptr<RememberedFolder> Merged(const RememberedFolder& dealt,
                                                   std::shared_ptr<const RememberedFolder> then, CodePage page);
 
+  // The first memory of a folder under `page` (`missing` tells its identity), from this one
+  // under another code page: every remembered name that `page` spells with the same characters
+  // keeps its holder, an alias made only because this memory's code page lacked a letter of its
+  // host name excepted, where `page` spells that host name itself. `hostNames` are listed now.
+  std::shared_ptr<RememberedFolder> CarriedOver(CodePage from, const RememberedFolder& missing, CodePage page,
+                                                const std::vector<std::string>& hostNames) const;
+  // The write stamp's time, for telling which of two memories was written last.
+  std::string_view writtenAt() const;
+
   // The bytes of a memory: what `names` says to remember of `hostNames`.
   static std::string Encode(const std::string& key, const std::string& hint, CodePage page,
                             const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
@@ -144,6 +155,8 @@ class AliasMemory {
                                                       std::string file);
   std::shared_ptr<const RememberedFolder> RecallStored(int at, const std::string& hostFolder);
   void Save(const RememberedFolder& folder, const std::vector<std::string>& hostNames, const dosnames::ShortNames& names);
+  std::shared_ptr<const RememberedFolder> FromAnotherCodePage(const RememberedFolder& missing,
+                                                              const std::vector<std::string>& hostNames);
   void KeepUnsaved(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
                    const dosnames::ShortNames& names);
   void ForgetOldMemories(const std::string& keep);
