@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "support/memory_names.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Dos;
+using testing_support::MemoryHash;
 using testing_support::TempDrives;
 using Names = std::map<std::string, std::string>;
 
@@ -64,19 +66,6 @@ std::string IdentityIn(const std::string& memory) {
   return memory.substr(identity, memory.find('\0', identity) - identity);
 }
 
-// The name memories had before: a hash of the whole identity, birth time included.
-std::string EarlierName(const std::string& identity) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : identity) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
-  return name + "-437";
-}
-
 // A memory written under the name of before, or for the folder's inode with another birth
 // time (as an overlayfs copy-up gives), is the folder's while one of its names is listed: the
 // newcomer that sorts first takes the next name, and the memory is written anew, under its
@@ -85,7 +74,7 @@ TEST(AliasMemoryHostChanges, MemoriesOfTheFoldersInodeWithAnotherNameOrBirthTime
   const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
       {"named by the whole identity",
        [](const fs::path& memory) {
-         fs::rename(memory, memory.parent_path() / EarlierName(IdentityIn(TempDrives::ReadHostFile(memory))));
+         fs::rename(memory, memory.parent_path() / (MemoryHash(IdentityIn(TempDrives::ReadHostFile(memory))) + "-437"));
        }},
       {"another birth time",
        [](const fs::path& memory) {
