@@ -549,7 +549,7 @@ std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& ho
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
   if (!lock.held()) {
-    KeepUnsaved(*folder, hostNames, names);
+    if (lock.heldElsewhere()) KeepUnsaved(*folder, hostNames, names);
     return std::move(names.dosNames);
   }
   // Another process may have chosen since the first reading: choose again over its choice.

@@ -153,9 +153,11 @@ StateFolder::Lock::Lock(StateFolder& folder) {
       folder.lockWaitRanOut_ = false;
       return;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;
     if (folder.lockWaitRanOut_ || waited >= kLockWait) {
       folder.lockWaitRanOut_ = true;
+      heldElsewhere_ = true;
       break;
     }
     const timespec pause{0, step};

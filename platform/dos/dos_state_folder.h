@@ -49,9 +49,12 @@ class StateFolder {
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Not held because another process holds it (rather than for want of a state folder).
+    bool heldElsewhere() const { return heldElsewhere_; }
 
    private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
   };
 
  private:

@@ -222,6 +222,11 @@ TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
   dos.Rename("REPORT~2.TXT", "TWO.TXT");
   EXPECT_TRUE(drives.Exists('C', "TWO.TXT"));
   EXPECT_EQ(TempDrives::ReadHostFile(drives.outside() + "/file"), "not a folder");
+  // Nor does the process remember in its stead.
+  drives.Write('C', "report number a.txt", "A");
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number a.txt"},
+                                                              {"REPORT~2.TXT", "report number one.txt"},
+                                                              {"TWO.TXT", "TWO.TXT"}}));
 }
 
 // A memory that cannot be written whole (the disk full, here a file size limit) is not
