@@ -4,7 +4,10 @@
 // with the count as 16 hex digits, each fingerprint as 8 bytes, and the pairs in the order the
 // folder listed them (neither kind of name can hold a NUL). The stamp, 32 hex digits new with
 // every file written, tells a reader whether the file it read before is still the one there,
-// where a reused inode and a coarse clock could not. The format before it,
+// where a reused inode and a coarse clock could not. A memory is named by a hash of the
+// identity without its birth time, and the code page; one named by a hash of the whole
+// identity, as memories were before, is taken up and written anew under today's name. The
+// format before it,
 //   "LUMAVEX-ALIASES 1" NUL  stamp  resolved-folder-path NUL  { dos-name NUL host-name NUL }
 // in a file named by a hash of the path alone, is taken up once and then removed.
 #include "platform/dos/dos_alias_memory.h"
@@ -80,20 +83,33 @@ std::uint64_t Fnv(std::string_view text) {
   return hash;
 }
 
-// The memory file of a folder's identity under a code page: each code page's names are
-// remembered apart, since one host name may have another DOS name under each.
-std::string MemoryName(const std::string& key, CodePage page) {
-  return Hex(Fnv(key), 16) + "-" + std::to_string(page.number());
+// The identity without its birth time: the folder's file system and inode.
+std::string_view FolderOf(std::string_view identity) { return identity.substr(0, identity.find(" born ")); }
+
+// The memory file of a folder under a code page, named by its file system and inode alone
+// (an overlayfs copy-up gives a folder a new birth time, nothing else): each code page's
+// names are remembered apart, since one host name may have another DOS name under each.
+std::string MemoryName(std::string_view identity, CodePage page) {
+  return Hex(Fnv(FolderOf(identity)), 16) + "-" + std::to_string(page.number());
+}
+
+// The name the memory had before, by the whole identity, birth time included.
+std::string EarlierMemoryName(std::string_view identity, CodePage page) {
+  return Hex(Fnv(identity), 16) + "-" + std::to_string(page.number());
 }
 
 // What stays with a folder while it lives: its file system's id (which, unlike the device
 // number, survives a remount), its inode, and its birth time where the file system keeps one
-// (so an inode used again is another folder).
-std::optional<std::string> IdentityOf(const std::string& folder) {
+// (so an inode used again is another folder). `at` is the folder opened, or AT_FDCWD to take
+// it by its path.
+std::optional<std::string> IdentityOf(int at, const std::string& folder) {
+  const bool opened = at != AT_FDCWD;
   struct statx sx;
-  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO | STATX_BTIME, &sx) != 0) return std::nullopt;
+  if (::statx(at, opened ? "" : folder.c_str(), opened ? AT_EMPTY_PATH : 0, STATX_INO | STATX_BTIME, &sx) != 0) {
+    return std::nullopt;
+  }
   struct statfs sf;
-  if (::statfs(folder.c_str(), &sf) != 0) return std::nullopt;
+  if ((opened ? ::fstatfs(at, &sf) : ::statfs(folder.c_str(), &sf)) != 0) return std::nullopt;
   std::uint64_t fs = 0;
   std::memcpy(&fs, &sf.f_fsid, std::min(sizeof fs, sizeof sf.f_fsid));
   std::string key = fs != 0 ? "fs " + Hex(fs, 16) : "dev " + Hex(sx.stx_dev_major, 8) + Hex(sx.stx_dev_minor, 8);
@@ -104,9 +120,16 @@ std::optional<std::string> IdentityOf(const std::string& folder) {
   return key;
 }
 
-std::optional<std::string> Resolved(const std::string& folder) {
+// The resolved path of a folder; with `at` open, only while that path still leads to it.
+std::optional<std::string> Resolved(int at, const std::string& folder) {
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real) == nullptr) return std::nullopt;
+  struct stat there;
+  struct stat opened;
+  if (at != AT_FDCWD && (::stat(real, &there) != 0 || ::fstat(at, &opened) != 0 || there.st_dev != opened.st_dev ||
+                         there.st_ino != opened.st_ino)) {
+    return std::nullopt;
+  }
   return std::string(real);
 }
 
@@ -148,7 +171,7 @@ RememberedFolder::RememberedFolder(Kind kind, std::string key, std::string file,
     : kind_(kind), key_(std::move(key)), file_(std::move(file)), hint_(std::move(hint)) {}
 
 std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, std::string file, std::string hint,
-                                                              CodePage page, std::string bytes) {
+                                                              CodePage page, std::string bytes, std::string earlierFile) {
   auto folder = std::make_shared<RememberedFolder>(Kind::Missing, std::move(key), std::move(file), std::move(hint));
   folder->bytes_ = std::move(bytes);
   std::string_view rest = folder->bytes_;
@@ -167,10 +190,11 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   const std::optional<std::string_view> identity = Field(rest);
   const std::optional<std::string_view> pathHint = Field(rest);
   if (!codePage || !identity || !pathHint || *codePage != std::to_string(page.number())) return folder;
-  if (*identity != folder->key_) {
+  if (FolderOf(*identity) != FolderOf(folder->key_)) {
     folder->kind_ = Kind::None;  // another folder's whose identity hashed alike
     return folder;
   }
+  folder->reborn_ = *identity != folder->key_;
   const std::optional<std::uint64_t> holders = rest.size() >= kCountSize ? FromHex(rest.substr(0, kCountSize)) : std::nullopt;
   if (!holders || *holders > (rest.size() - kCountSize) / 8) return folder;
   rest.remove_prefix(kCountSize);
@@ -185,6 +209,10 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
     return folder;
   }
   folder->kind_ = Kind::Read;
+  if (!earlierFile.empty()) {
+    folder->olderFile_ = std::move(earlierFile);
+    folder->remembered_.rewrite = true;
+  }
   return folder;
 }
 
@@ -273,6 +301,7 @@ void RememberedFolder::MakeTables() const {
 std::string_view RememberedFolder::head() const { return std::string_view(bytes_).substr(0, kHeadSize); }
 
 std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosName) const {
+  if (reborn_) return std::nullopt;
   MakeTables();
   const auto it = byDos_.find(dosName);
   if (it == byDos_.end()) return std::nullopt;
@@ -280,6 +309,7 @@ std::optional<std::string_view> RememberedFolder::HostOf(std::string_view dosNam
 }
 
 std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hostName) const {
+  if (reborn_) return std::nullopt;
   MakeTables();
   const auto it = byHost_.find(hostName);
   if (it == byHost_.end()) return std::nullopt;
@@ -288,29 +318,131 @@ std::optional<std::string_view> RememberedFolder::DosNameOf(std::string_view hos
 
 bool RememberedFolder::MayHoldPlainName(std::string_view hostName) const {
   if (kind_ != Kind::Read) return true;
+  if (reborn_) return false;
   const std::vector<std::uint64_t>& holders = remembered_.holders;
   return std::binary_search(holders.begin(), holders.end(), dosnames::NameFingerprint(hostName));
 }
 
-std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
-                                     const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
+const dosnames::Remembered& RememberedFolder::For(const std::vector<std::string>& hostNames,
+                                                 dosnames::Remembered& scratch) const {
+  if (!reborn_) return remembered_;
+  MakeTables();
+  const std::vector<std::uint64_t>& holders = remembered_.holders;
+  const bool listed = std::any_of(hostNames.begin(), hostNames.end(), [&](const std::string& name) {
+    return byHost_.contains(name) || std::binary_search(holders.begin(), holders.end(), dosnames::NameFingerprint(name));
+  });
+  scratch = listed ? remembered_ : dosnames::Remembered{};
+  scratch.rewrite = true;  // the memory is written again with the folder's birth time
+  return scratch;
+}
+
+namespace {
+
+// A memory up to its pairs, with room for `pairBytes` more.
+std::string EncodeHead(const std::string& key, const std::string& hint, CodePage page,
+                       const std::vector<std::uint64_t>& holders, std::size_t pairBytes) {
   const std::string codePage = std::to_string(page.number());
-  std::size_t size = kHeadSize + codePage.size() + key.size() + hint.size() + 3 + kCountSize + names.holders.size() * 8;
-  for (const std::size_t i : names.remember) size += hostNames[i].size() + names.dosNames[i].size() + 2;
   std::string bytes;
-  bytes.reserve(size);
+  bytes.reserve(kHeadSize + codePage.size() + key.size() + hint.size() + 3 + kCountSize + holders.size() * 8 + pairBytes);
   bytes.append(kHeader);
   bytes.append(NewStamp());
   bytes.append(codePage).push_back('\0');
   bytes.append(key).push_back('\0');
   bytes.append(hint).push_back('\0');
-  bytes.append(Hex(names.holders.size(), static_cast<int>(kCountSize)));
-  if (!names.holders.empty()) bytes.append(reinterpret_cast<const char*>(names.holders.data()), names.holders.size() * 8);
-  for (const std::size_t i : names.remember) {
-    bytes.append(names.dosNames[i]).push_back('\0');
-    bytes.append(hostNames[i]).push_back('\0');
-  }
+  bytes.append(Hex(holders.size(), static_cast<int>(kCountSize)));
+  if (!holders.empty()) bytes.append(reinterpret_cast<const char*>(holders.data()), holders.size() * 8);
   return bytes;
+}
+
+void AppendPair(std::string& bytes, std::string_view dosName, std::string_view hostName) {
+  bytes.append(dosName).push_back('\0');
+  bytes.append(hostName).push_back('\0');
+}
+
+}  // namespace
+
+std::string RememberedFolder::Encode(const std::string& key, const std::string& hint, CodePage page,
+                                     const std::vector<std::string>& hostNames, const dosnames::ShortNames& names) {
+  std::size_t pairBytes = 0;
+  for (const std::size_t i : names.remember) pairBytes += hostNames[i].size() + names.dosNames[i].size() + 2;
+  std::string bytes = EncodeHead(key, hint, page, names.holders, pairBytes);
+  for (const std::size_t i : names.remember) AppendPair(bytes, names.dosNames[i], hostNames[i]);
+  return bytes;
+}
+
+namespace {
+
+// A DOS name's characters in another code page's bytes, where that one holds them all.
+std::optional<std::string> SpelledIn(std::string_view name, CodePage from, CodePage to) {
+  std::string spelled(name);
+  for (char& c : spelled) {
+    const std::optional<std::uint8_t> byte = to.Byte(from.Character(static_cast<std::uint8_t>(c)));
+    if (!byte) return std::nullopt;
+    c = static_cast<char>(*byte);
+  }
+  return spelled;
+}
+
+}  // namespace
+
+std::string_view RememberedFolder::writtenAt() const { return head().substr(kHeader.size() + 8); }
+
+std::shared_ptr<RememberedFolder> RememberedFolder::CarriedOver(CodePage from, const RememberedFolder& missing,
+                                                                CodePage page,
+                                                                const std::vector<std::string>& hostNames) const {
+  dosnames::Remembered scratch;
+  const dosnames::Remembered& remembered = For(hostNames, scratch);
+  // Whether a host name's plain name is the same under both code pages (none in both counts).
+  const auto samePlainName = [&](std::string_view host) {
+    const std::optional<std::string> before = dosnames::PlainName(host, from);
+    const std::optional<std::string> now = dosnames::PlainName(host, page);
+    if (!before || !now) return !before && !now;
+    return SpelledIn(*before, from, page) == now;
+  };
+  std::vector<std::uint64_t> holders;
+  for (const std::string& host : hostNames) {
+    const std::uint64_t fingerprint = dosnames::NameFingerprint(host);
+    if (std::binary_search(remembered.holders.begin(), remembered.holders.end(), fingerprint) &&
+        dosnames::PlainName(host, page) && samePlainName(host)) {
+      holders.push_back(fingerprint);
+    }
+  }
+  std::sort(holders.begin(), holders.end());
+  std::string bytes = EncodeHead(missing.key_, missing.hint_, page, holders, bytes_.size());
+  for (const auto& [host, dos] : remembered.aliases) {
+    const std::optional<std::string> spelled = SpelledIn(dos, from, page);
+    if (!spelled || !dosnames::IsShortName(*spelled) || dosnames::Upper(*spelled, page) != *spelled) continue;
+    if (dosnames::PlainName(host, page) && !samePlainName(host)) continue;
+    AppendPair(bytes, *spelled, host);
+  }
+  std::shared_ptr<RememberedFolder> carried = FromBytes(missing.key_, missing.file_, missing.hint_, page, std::move(bytes));
+  carried->remembered_.rewrite = true;
+  return carried;
+}
+
+std::shared_ptr<RememberedFolder> RememberedFolder::Merged(const RememberedFolder& dealt,
+                                                           std::shared_ptr<const RememberedFolder> then, CodePage page) {
+  // A memory not yet confirmed as the folder's was dealt over already, where it was.
+  const bool both = then->kind_ == Kind::Read && !then->reborn_;
+  std::vector<std::uint64_t> holders = dealt.remembered_.holders;
+  std::size_t pairBytes = dealt.bytes_.size();
+  if (both) {
+    holders.insert(holders.end(), then->remembered_.holders.begin(), then->remembered_.holders.end());
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    pairBytes += then->bytes_.size();
+  }
+  std::string bytes = EncodeHead(then->key_, then->hint_, page, holders, pairBytes);
+  for (const auto& [host, dos] : dealt.remembered_.aliases) AppendPair(bytes, dos, host);
+  if (both) {
+    for (const auto& [host, dos] : then->remembered_.aliases) AppendPair(bytes, dos, host);
+  }
+  std::shared_ptr<RememberedFolder> merged = FromBytes(then->key_, then->file_, then->hint_, page, std::move(bytes));
+  merged->olderFile_ = then->olderFile_;
+  merged->remembered_.rewrite = true;
+  if (both) merged->remembered_.yielding = then->remembered_.yielding;
+  merged->under_ = std::move(then);
+  return merged;
 }
 
 AliasMemory::AliasMemory(std::string stateFolder, CodePage page) : state_(std::move(stateFolder)), page_(page) {}
@@ -318,8 +450,24 @@ AliasMemory::AliasMemory(std::string stateFolder, CodePage page) : state_(std::m
 AliasMemory::~AliasMemory() = default;
 
 std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& hostFolder) {
+  return RecallAt(AT_FDCWD, hostFolder);
+}
+
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallAt(int at, const std::string& hostFolder) {
+  std::shared_ptr<const RememberedFolder> stored = RecallStored(at, hostFolder);
+  const auto it = stored->writable() ? unsaved_.find(stored->file()) : unsaved_.end();
+  if (it == unsaved_.end()) return stored;
+  Unsaved& unsaved = it->second;
+  if (unsaved.over != stored) {
+    unsaved.merged = RememberedFolder::Merged(*unsaved.dealt, stored, page_);
+    unsaved.over = std::move(stored);
+  }
+  return unsaved.merged;
+}
+
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallStored(int at, const std::string& hostFolder) {
   static const auto kNothing = std::make_shared<const RememberedFolder>();
-  std::optional<std::string> key = IdentityOf(hostFolder);
+  std::optional<std::string> key = IdentityOf(at, hostFolder);
   if (!key || state_.untrusted()) return kNothing;
   std::string file = MemoryName(*key, page_);
   StateFolder::Opened opened;
@@ -327,7 +475,7 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   if (state_.untrusted()) return kNothing;
   if (found == StateFolder::Found::Missing) {
     cache_.erase(file);
-    return RecallOlder(hostFolder, std::move(*key), std::move(file));
+    return RecallEarlier(at, hostFolder, std::move(*key), std::move(file));
   }
   if (found == StateFolder::Found::Unfit) {
     cache_.erase(file);
@@ -358,15 +506,30 @@ std::shared_ptr<const RememberedFolder> AliasMemory::Recall(const std::string& h
   return folder;
 }
 
+// A folder without a memory of its own name may have one under the name by its whole identity,
+// as memories were named before, taken up and written anew at the next listing.
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallEarlier(int at, const std::string& hostFolder,
+                                                                   std::string key, std::string file) {
+  std::string earlierFile = EarlierMemoryName(key, page_);
+  StateFolder::Opened opened;
+  if (earlierFile == file || state_.Open(earlierFile, kMemoryLimit, opened) != StateFolder::Found::Opened) {
+    return RecallOlder(at, hostFolder, std::move(key), std::move(file));
+  }
+  std::string bytes;
+  if (!ReadAll(opened, bytes)) bytes.clear();
+  return RememberedFolder::FromBytes(std::move(key), std::move(file), hostFolder, page_, std::move(bytes),
+                                     std::move(earlierFile));
+}
+
 // A folder without a memory of this format may have one of the format before, named by its
 // resolved path: code page 437's, left alone under every other.
-std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::string& hostFolder, std::string key,
-                                                                 std::string file) {
+std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(int at, const std::string& hostFolder,
+                                                                 std::string key, std::string file) {
   const auto missing = [&] {
     return std::make_shared<const RememberedFolder>(RememberedFolder::Kind::Missing, std::move(key), std::move(file), hostFolder);
   };
   if (page_.number() != kOlderCodePage) return missing();
-  const std::optional<std::string> resolved = Resolved(hostFolder);
+  const std::optional<std::string> resolved = Resolved(at, hostFolder);
   if (!resolved) return missing();
   std::string olderFile = Hex(Fnv(*resolved), 16);
   StateFolder::Opened opened;
@@ -377,16 +540,26 @@ std::shared_ptr<const RememberedFolder> AliasMemory::RecallOlder(const std::stri
                                      std::move(bytes));
 }
 
-std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, const std::vector<std::string>& hostNames) {
-  std::shared_ptr<const RememberedFolder> folder = Recall(hostFolder);
-  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, folder->remembered(), page_);
+std::vector<std::string> AliasMemory::Assign(int folderFd, const std::string& hostFolder,
+                                             const std::vector<std::string>& hostNames) {
+  std::shared_ptr<const RememberedFolder> folder = RecallAt(folderFd, hostFolder);
+  dosnames::Remembered scratch;
+  const dosnames::Remembered* remembered = &folder->For(hostNames, scratch);
+  dosnames::ShortNames names = dosnames::AssignShortNames(hostNames, *remembered, page_);
   if (!names.changed || !folder->writable()) return std::move(names.dosNames);
   const StateFolder::Lock lock(state_);
-  if (!lock.held()) return std::move(names.dosNames);
+  if (!lock.held()) {
+    if (lock.heldElsewhere()) KeepUnsaved(*folder, hostNames, names);
+    return std::move(names.dosNames);
+  }
   // Another process may have chosen since the first reading: choose again over its choice.
-  const std::shared_ptr<const RememberedFolder> fresh = Recall(hostFolder);
+  std::shared_ptr<const RememberedFolder> fresh = RecallAt(folderFd, hostFolder);
+  if (fresh->kind() == RememberedFolder::Kind::Missing) {
+    if (std::shared_ptr<const RememberedFolder> carried = FromAnotherCodePage(*fresh, hostNames)) fresh = std::move(carried);
+  }
   if (fresh != folder && !fresh->SameAs(*folder)) {
-    names = dosnames::AssignShortNames(hostNames, fresh->remembered(), page_);
+    remembered = &fresh->For(hostNames, scratch);
+    names = dosnames::AssignShortNames(hostNames, *remembered, page_);
     if (!fresh->writable()) return std::move(names.dosNames);
   }
   // The listing was read before the lock: a file another process added meanwhile, and
@@ -394,19 +567,47 @@ std::vector<std::string> AliasMemory::Assign(const std::string& hostFolder, cons
   std::vector<std::string> survivors;
   for (const std::string_view host : names.forgotten) {
     struct stat st;
-    const std::string path = (hostFolder == "/" ? "/" : hostFolder + "/") + std::string(host);
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) survivors.emplace_back(host);
+    if (::fstatat(folderFd, std::string(host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+      survivors.emplace_back(host);
+    }
   }
   if (!survivors.empty()) {
     std::vector<std::string> all = hostNames;
     all.insert(all.end(), survivors.begin(), survivors.end());
-    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, fresh->remembered(), page_);
+    dosnames::ShortNames withSurvivors = dosnames::AssignShortNames(all, *remembered, page_);
     if (withSurvivors.changed) Save(*fresh, all, withSurvivors);
     withSurvivors.dosNames.resize(hostNames.size());
     return std::move(withSurvivors.dosNames);
   }
   if (names.changed) Save(*fresh, hostNames, names);
   return std::move(names.dosNames);
+}
+
+// A code page's first memory of a folder starts from the one written last under another.
+// Looked for under the lock alone, where a dozen failed opens cost one write, never at a
+// look-up of a path.
+std::shared_ptr<const RememberedFolder> AliasMemory::FromAnotherCodePage(const RememberedFolder& missing,
+                                                                        const std::vector<std::string>& hostNames) {
+  std::shared_ptr<const RememberedFolder> latest;
+  CodePage latestPage = page_;
+  for (const int number : CodePage::Known()) {
+    const CodePage other = *CodePage::OfNumber(number);
+    if (other == page_) continue;
+    std::string file = MemoryName(missing.key(), other);
+    StateFolder::Opened opened;
+    if (state_.Open(file, kMemoryLimit, opened) != StateFolder::Found::Opened) continue;
+    std::string bytes;
+    if (!ReadAll(opened, bytes)) continue;
+    std::shared_ptr<const RememberedFolder> memory =
+        RememberedFolder::FromBytes(missing.key(), std::move(file), missing.hint(), other, std::move(bytes));
+    if (memory->kind() != RememberedFolder::Kind::Read) continue;
+    if (!latest || memory->writtenAt() > latest->writtenAt()) {
+      latest = std::move(memory);
+      latestPage = other;
+    }
+  }
+  if (!latest) return nullptr;
+  return latest->CarriedOver(latestPage, missing, page_, hostNames);
 }
 
 // A memory that cannot be written whole is not written: the one before it stays, and the
@@ -424,6 +625,15 @@ void AliasMemory::Save(const RememberedFolder& folder, const std::vector<std::st
     return;
   }
   if (!folder.olderFile().empty()) state_.Remove(folder.olderFile());
+  unsaved_.erase(folder.file());
+}
+
+// Another process holds the lock: the names dealt are this process's until its next save.
+// That process may deal one of them meanwhile, and one of the two then moves at that save.
+void AliasMemory::KeepUnsaved(const RememberedFolder& folder, const std::vector<std::string>& hostNames,
+                              const dosnames::ShortNames& names) {
+  const std::string bytes = RememberedFolder::Encode(folder.key(), folder.hint(), page_, hostNames, names);
+  unsaved_[folder.file()] = {RememberedFolder::FromBytes(folder.key(), folder.file(), folder.hint(), page_, bytes), nullptr, nullptr};
 }
 
 // Called under the lock, where no other process is writing: a new memory left half written

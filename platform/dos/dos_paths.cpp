@@ -2,6 +2,7 @@
 // looked up first in the folder's memory (an alias, or a host name that is its own DOS name
 // and held it), and only when that misses by listing the folder with its aliases.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,56 @@ EntryKind KindOf(const struct stat& st) {
 
 std::string Child(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A host folder opened for reading while it lives.
+struct OpenedFolder {
+  explicit OpenedFolder(const std::string& hostFolder)
+      : fd(::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd < 0) RaiseErrno(errno, HostOp::ListFolder);
+  }
+  ~OpenedFolder() { ::close(fd); }
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  const int fd;
+};
+
+// The entries of an opened folder, in its own order, with their kinds.
+FolderListing ReadEntries(int folder) {
+  const int listed = ::dup(folder);
+  DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (listed >= 0) ::close(listed);
+    RaiseErrno(error, HostOp::ListFolder);
+  }
+  FolderListing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind = EntryKind::Other;
+    switch (entry->d_type) {
+      case DT_REG: kind = EntryKind::File; break;
+      case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        // Only here does the entry not say what it is.
+        struct stat st;
+        if (::fstatat(folder, entry->d_name, &st, 0) == 0) kind = KindOf(st);
+        break;
+      }
+      default: break;
+    }
+    listing.hostNames.emplace_back(name);
+    listing.kinds.push_back(kind);
+  }
+  const int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) RaiseErrno(readError, HostOp::ListFolder);
+  return listing;
 }
 
 }  // namespace
@@ -82,37 +133,13 @@ std::string Dos::State::Join(const std::string& folder, const std::vector<std::s
   return path;
 }
 
+// A listing reads the folder through one descriptor from its opening to the memory's write,
+// so a folder put in its place meanwhile is never listed into the other's memory.
 FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
   Check(HostOp::ListFolder, hostFolder);
-  DIR* dir = ::opendir(hostFolder.c_str());
-  if (dir == nullptr) RaiseErrno(errno, HostOp::ListFolder);
-  FolderListing listing;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    EntryKind kind = EntryKind::Other;
-    switch (entry->d_type) {
-      case DT_REG: kind = EntryKind::File; break;
-      case DT_DIR: kind = EntryKind::Directory; break;
-      case DT_LNK:
-      case DT_UNKNOWN: {
-        // Only here does the entry not say what it is.
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0) kind = KindOf(st);
-        break;
-      }
-      default: break;
-    }
-    listing.hostNames.emplace_back(name);
-    listing.kinds.push_back(kind);
-  }
-  const int readError = errno;
-  ::closedir(dir);
-  if (readError != 0) RaiseErrno(readError, HostOp::ListFolder);
-  listing.dosNames = aliases.Assign(hostFolder, listing.hostNames);
+  const OpenedFolder folder(hostFolder);
+  FolderListing listing = ReadEntries(folder.fd);
+  listing.dosNames = aliases.Assign(folder.fd, hostFolder, listing.hostNames);
   return listing;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/dos/dos_host_io.h"
 
@@ -15,6 +17,10 @@ namespace {
 
 constexpr const char* kAliases = "aliases";
 constexpr const char* kLockName = ".lock";
+// How long a lock another process holds is waited for (nanoseconds), and the longest pause
+// between two tries.
+constexpr long kLockWait = 1'000'000'000;
+constexpr long kLockStepLimit = 20'000'000;
 
 // A folder only its owner, the effective user, may change.
 bool Trusted(int fd) {
@@ -55,6 +61,10 @@ StateFolder::~StateFolder() {
 }
 
 int StateFolder::Folder(bool create) {
+  if (fd_ >= 0 && create && !StillAtPath()) {
+    ::close(fd_);  // removed, moved or replaced: what is written goes where the path leads
+    fd_ = -1;
+  }
   if (fd_ >= 0 || untrusted_ || path_.empty()) return fd_;
   if (create) MakeFolders(path_);
   const int state = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -79,6 +89,13 @@ int StateFolder::Folder(bool create) {
   }
   fd_ = aliases;
   return fd_;
+}
+
+bool StateFolder::StillAtPath() const {
+  struct stat kept;
+  struct stat there;
+  return ::fstat(fd_, &kept) == 0 && ::lstat((path_ + "/" + kAliases).c_str(), &there) == 0 &&
+         kept.st_dev == there.st_dev && kept.st_ino == there.st_ino;
 }
 
 StateFolder::Found StateFolder::Open(std::string_view name, std::size_t sizeLimit, Opened& opened) {
@@ -129,13 +146,26 @@ StateFolder::Lock::Lock(StateFolder& folder) {
     fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT | O_EXCL, st, 0600);
   }
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
+  // flock has no timeout of its own: tries, ever less often, until the wait is spent.
+  long waited = 0;
+  for (long step = 1'000'000;; step = std::min(2 * step, kLockStepLimit)) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      folder.lockWaitRanOut_ = false;
       return;
     }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;
+    if (folder.lockWaitRanOut_ || waited >= kLockWait) {
+      folder.lockWaitRanOut_ = true;
+      heldElsewhere_ = true;
+      break;
+    }
+    const timespec pause{0, step};
+    ::nanosleep(&pause, nullptr);
+    waited += step;
   }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 StateFolder::Lock::~Lock() {

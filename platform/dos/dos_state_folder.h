@@ -22,7 +22,8 @@ class StateFolder {
   StateFolder& operator=(const StateFolder&) = delete;
 
   // The aliases folder, opened; -1 when it is not there (and `create` is false) or is not to
-  // be trusted. Once found untrusted it stays so for this process.
+  // be trusted. Once found untrusted it stays so for this process. The folder opened is kept;
+  // for a write (`create`) it is opened anew when the path no longer leads to it.
   int Folder(bool create);
   bool untrusted() const { return untrusted_; }
 
@@ -38,7 +39,9 @@ class StateFolder {
   bool Write(std::string_view name, std::string_view bytes);
   void Remove(std::string_view name);
 
-  // The one writers' lock of the folder, held while it lives.
+  // The one writers' lock of the folder, held while it lives. Another process holding it
+  // (stopped by a signal or a debugger in its moment) is waited for a bounded time; after
+  // that wait ran out, each later lock only tries, until a try succeeds.
   class Lock {
    public:
     explicit Lock(StateFolder& folder);
@@ -46,15 +49,21 @@ class StateFolder {
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Not held because another process holds it (rather than for want of a state folder).
+    bool heldElsewhere() const { return heldElsewhere_; }
 
    private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
   };
 
  private:
+  bool StillAtPath() const;
+
   std::string path_;
   int fd_ = -1;
   bool untrusted_ = false;
+  bool lockWaitRanOut_ = false;
 };
 
 }  // namespace platform

@@ -222,6 +222,11 @@ TEST(AliasMemory, AStateFolderThatCannotBeWrittenLeavesTheFolderAliasesOnly) {
   dos.Rename("REPORT~2.TXT", "TWO.TXT");
   EXPECT_TRUE(drives.Exists('C', "TWO.TXT"));
   EXPECT_EQ(TempDrives::ReadHostFile(drives.outside() + "/file"), "not a folder");
+  // Nor does the process remember in its stead.
+  drives.Write('C', "report number a.txt", "A");
+  EXPECT_EQ(Aliases(dos), (std::map<std::string, std::string>{{"REPORT~1.TXT", "report number a.txt"},
+                                                              {"REPORT~2.TXT", "report number one.txt"},
+                                                              {"TWO.TXT", "TWO.TXT"}}));
 }
 
 // A memory that cannot be written whole (the disk full, here a file size limit) is not
@@ -333,8 +338,9 @@ TEST(AliasMemory, UCaseTakesTheCodePagesUpperCase) {
   EXPECT_EQ(Dos(drives.settings()).UCase("\xA0\xEFz"), "A\xEFZ");
 }
 
-// Each code page keeps its own memory: a run under 866 neither reads nor changes the memory
-// of 437, whose aliases are all there when the program runs under 437 again.
+// Each code page keeps its own memory: a run under 866 starts its memory from 437's and
+// leaves that one as it is, whose aliases are all there when the program runs under 437
+// again. The Russian name, which 437 could only alias, takes its own name under 866.
 TEST(AliasMemory, EachCodePageRemembersItsOwnNames) {
   TempDrives drives;
   const std::string russian = "\u043F\u0440\u0438\u0432\u0435\u0442.txt";
@@ -364,6 +370,42 @@ TEST(AliasMemory, EachCodePageRemembersItsOwnNames) {
 
   fs::remove(drives.folder('C') + "/report number two.txt");
   EXPECT_EQ(Aliases(Dos(drives.settings())), under437);
+}
+
+// A code page's first memory of a folder starts from the one written last under another:
+// names spelled alike under both keep their holders, the contested plain name and the aliases
+// of a newcomer that sorts first included.
+TEST(AliasMemory, ANameSpelledAlikeUnderTwoCodePagesKeepsItsHolderAcrossASwitch) {
+  TempDrives drives;
+  drives.Write('C', "readme.txt", "USER'S");
+  drives.Write('C', "report number one.txt", "ONE");
+  drives.Write('C', "report number two.txt", "TWO");
+  Aliases(Dos(drives.settings()));
+  drives.Write('C', "README.TXT", "NEWCOMER");
+  drives.Write('C', "report number a.txt", "A");
+  const std::map<std::string, std::string> under437 = {{"README.TXT", "readme.txt"},
+                                                       {"README~1.TXT", "README.TXT"},
+                                                       {"REPORT~1.TXT", "report number one.txt"},
+                                                       {"REPORT~2.TXT", "report number two.txt"},
+                                                       {"REPORT~3.TXT", "report number a.txt"}};
+  EXPECT_EQ(Aliases(Dos(drives.settings())), under437);
+  EXPECT_EQ(Aliases(Dos(UnderCodePage(drives.settings(), 850))), under437);
+  Dos under850(UnderCodePage(drives.settings(), 850));
+  EXPECT_EQ(FirstLine(under850, "README.TXT"), "USER'S");
+
+  // The memory written last is the one taken: 850's knows a newcomer 437's does not, which
+  // keeps its name when one that sorts before it comes.
+  fs::remove(drives.Path('C', "report number one.txt"));
+  drives.Write('C', "report number b.txt", "B");
+  EXPECT_EQ(Aliases(under850)["REPORT~1.TXT"], "report number b.txt");
+  drives.Write('C', "report number 0.txt", "0");
+  const std::map<std::string, std::string> under866 = {{"README.TXT", "readme.txt"},
+                                                       {"README~1.TXT", "README.TXT"},
+                                                       {"REPORT~1.TXT", "report number b.txt"},
+                                                       {"REPORT~2.TXT", "report number two.txt"},
+                                                       {"REPORT~3.TXT", "report number a.txt"},
+                                                       {"REPORT~4.TXT", "report number 0.txt"}};
+  EXPECT_EQ(Aliases(Dos(UnderCodePage(drives.settings(), 866))), under866);
 }
 
 }  // namespace

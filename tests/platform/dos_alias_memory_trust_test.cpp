@@ -21,6 +21,7 @@
 
 #include "platform/dos/dos.h"
 #include "support/error_of.h"
+#include "support/memory_names.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Dos;
 using testing_support::ErrorOf;
+using testing_support::MemoryHash;
 using testing_support::TempDrives;
 using Names = std::map<std::string, std::string>;
 
@@ -80,18 +82,6 @@ std::string OlderMemory(const std::string& resolvedFolder, const std::vector<std
   bytes += std::string(32, '0') + resolvedFolder + std::string(1, '\0');
   for (const auto& [dos, host] : pairs) bytes += dos + std::string(1, '\0') + host + std::string(1, '\0');
   return bytes;
-}
-
-std::string OlderMemoryName(const std::string& resolvedFolder) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : resolvedFolder) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
-  return name;
 }
 
 struct Case {
@@ -219,7 +209,7 @@ TEST(AliasMemoryTrust, AMemoryOfTheFormatBeforeIsTakenUp) {
   drives.Write('C', "\xC3\xAA tre.txt", "ETRE");
   const std::string folder = fs::canonical(drives.folder('C')).string();
   fs::create_directories(drives.stateFolder() + "/aliases");
-  const std::string older = drives.stateFolder() + "/aliases/" + OlderMemoryName(folder);
+  const std::string older = drives.stateFolder() + "/aliases/" + MemoryHash(folder);
   const std::string olderBytes = OlderMemory(folder, {{"REPORT~1.TXT", kTwo},
                                                       {"REPORT~2.TXT", kOne},
                                                       {"\x85LACAR~1.TXT", "\xC3\xA0 la carte.txt"},
