@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,6 +67,23 @@ bool IsUtf8Name(std::string_view codeset) {
   return name == "UTF8";
 }
 
+// The locale name that LC_CTYPE takes from the environment, as setlocale reads it.
+std::string CtypeSetting() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+// A locale name whose codeset part ("en_US.UTF-8@euro") is UTF-8.
+bool NamesUtf8(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  return IsUtf8Name(codeset);
+}
+
 HostCharset::Typed Invalid(std::size_t used) { return {HostCharset::Typed::Kind::Invalid, 0, used}; }
 HostCharset::Typed NeedMore() { return {HostCharset::Typed::Kind::NeedMore, 0, 0}; }
 
@@ -111,6 +129,12 @@ HostCharset::Typed DecodeUtf8(std::string_view b) {
 HostCharset::HostCharset() = default;
 
 HostCharset HostCharset::FromLocale() {
+  // Loading a locale costs about a millisecond, a third of the way to the first frame. Where
+  // the setting's own name says UTF-8, or names the C locale, the answer is UTF-8 whether or
+  // not that locale is installed (one that is not falls back to C), so none is loaded.
+  if (const std::string name = CtypeSetting(); name.empty() || name == "C" || name == "POSIX" || NamesUtf8(name)) {
+    return HostCharset();
+  }
   if (std::setlocale(LC_CTYPE, "") == nullptr) return HostCharset();
   return OfCodeset(nl_langinfo(CODESET));
 }

@@ -21,8 +21,9 @@ class HostCharset {
 
   // UTF-8.
   HostCharset();
-  // The locale's own: setlocale(LC_CTYPE, "") and its codeset. LC_CTYPE alone, so that the
-  // numbers the settings hold are read as they are written whatever the locale.
+  // The locale's own: setlocale(LC_CTYPE, "") and its codeset, where the environment's
+  // setting does not already say UTF-8 or C. LC_CTYPE alone, so that the numbers the settings
+  // hold are read as they are written whatever the locale.
   static HostCharset FromLocale();
   // A codeset by the name nl_langinfo gives it ("ISO-8859-1", "KOI8-R"); one iconv does not
   // know is taken as UTF-8.
