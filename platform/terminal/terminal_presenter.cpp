@@ -106,7 +106,7 @@ void ProgramModes(int fd) {
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage, const HostCharset& charset)
-    : inFd_(inFd), outFd_(outFd) {
+    : inFd_(inFd), outFd_(outFd), glyphs_(codePage) {
   // Without a terminal to read keys from (no controlling terminal, input redirected) the
   // program could only draw its screen unseen and end at its first read.
   if (isatty(inFd) == 0) CannotOpenTerminal("the input is not a terminal");
@@ -161,8 +161,6 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage, con
   if (charset.kind() != HostCharset::Kind::Utf8) {
     glyphs_ = TerminalGlyphs(codePage, charset,
                              AlternateSet{TerminfoString("acsc"), TerminfoString("smacs"), TerminfoString("rmacs")});
-  } else {
-    glyphs_ = TerminalGlyphs(codePage);
   }
   // Another program may have left insert mode on or the margins changed; the frames count on
   // overwriting and on the margins the description names.
