@@ -2,6 +2,8 @@
 // folder of the test's own (LOCPATH): the screen in the terminal's own bytes, its frames from
 // the alternate character set, which every way out leaves again; typed characters read in that
 // codeset; lumavex's echo in it. The emulator takes bytes then, not UTF-8.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -114,6 +116,27 @@ TEST_F(LocaleCharsetE2e, LumavexEchoesInTheTerminalsCodeset) {
   ASSERT_TRUE(term->WaitForExit());
   EXPECT_EQ(term->exitCode(), 0);
   EXPECT_EQ(term->output(), "\r\nC:\\>echo \xE0 ?\r\n\xE0 ?\r\n");
+}
+
+// A program killed with the alternate set entered leaves it so: lumavex's reset leaves it.
+TEST_F(LocaleCharsetE2e, LumavexsResetAfterAKilledProgramLeavesTheAlternateSet) {
+  REQUIRE_LOCALE("ISO-8859-1", "en_US", "en_US.ISO-8859-1");
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += std::string(80, '\xC4') + "\r\n";
+  e2e::WriteFile(drive / "BOX.TXT", lines);  // a page of line pieces, written last
+  Start("lumavex", {});
+  ASSERT_TRUE(term->WaitForText("BOX.TXT")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  term->Press(Key::Enter);
+  ASSERT_TRUE(term->WaitForText("Top line: 1")) << term->ScreenText();
+  ASSERT_TRUE(term->WaitForQuiet());
+  const std::string& out = term->output();
+  ASSERT_GT(out.rfind("\x1b(0"), out.rfind("\x1b(B") + 1) << "the frame ends with the alternate set entered";
+  const std::vector<pid_t> program = VTermTerminal::ChildrenOf(term->pid());
+  ASSERT_EQ(program.size(), 1u);
+  kill(program.front(), SIGKILL);
+  ASSERT_TRUE(term->WaitForExit()) << term->ScreenText();
+  EXPECT_GT(out.rfind("\x1b(B"), out.rfind("\x1b(0"));
 }
 
 }  // namespace
