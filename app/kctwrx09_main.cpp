@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "browser/frmzacni.h"
+#include "platform/base/host_charset.h"
 #include "platform/base/host_memory.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/terminal_console.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
                  std::filesystem::current_path(ignored).c_str(), std::strerror(error));
     return 1;
   }
-  platform::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, settings.dos.codePage);
+  const platform::HostCharset charset = platform::HostCharset::FromLocale();
+  platform::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, settings.dos.codePage, charset);
   platform::Machine pc(console, std::move(dos), settings);
   lumavex::RunStartupWindow(pc);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/base/host_charset.h"
 #include "platform/shell/batch_start.h"
 #include "platform/terminal/terminal_pause.h"
 #include "platform/terminal/terminal_reset.h"
@@ -26,6 +27,7 @@ class InterpreterTerminal : public platform::CommandTerminal {
 int main(int argc, char** argv) {
   if (const std::optional<int> answered = app::AnswerFlags(app::Executable::Interpreter, argc, argv)) return *answered;
   if (const std::optional<int> refused = app::RefuseSettings(app::Executable::Interpreter)) return *refused;
+  const platform::HostCharset charset = platform::HostCharset::FromLocale();
   InterpreterTerminal terminal;
-  return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal);
+  return platform::RunLumavex(std::vector<std::string>(argv + 1, argv + argc), terminal, charset);
 }

@@ -1,6 +1,7 @@
 // Fuzz target of the key decoder: any bytes, decoded as a stream, keep the decoder's promises
-// (the bytes used, the key texts it may give, mouse cells from 1) under every terminal family,
-// and a stream split into two reads anywhere decodes to the same items as in one read.
+// (the bytes used, the key texts it may give, mouse cells from 1) under every terminal family
+// and in the terminal character sets of each kind, and a stream split into two reads anywhere
+// decodes to the same items as in one read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,22 @@
 
 namespace {
 
+using platform::CodePage;
 using platform::Decoded;
+using platform::HostCharset;
 using platform::KeyFamily;
+
+// UTF-8, two single-byte sets, and a multi-byte one whose later bytes may be ASCII digits.
+const HostCharset& CharsetNumber(int n) {
+  static const HostCharset kCharsets[] = {HostCharset(), HostCharset::OfCodeset("KOI8-R"),
+                                          HostCharset::OfCodeset("ISO-8859-1"), HostCharset::OfCodeset("GB18030")};
+  return kCharsets[n % 4];
+}
+
+struct Terminal {
+  KeyFamily family;
+  const HostCharset& charset;
+};
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -48,9 +63,9 @@ std::string Describe(const Decoded& d) {
 }
 
 // Decodes what is pending as far as it goes, leaving an unfinished sequence pending.
-void Drain(std::string& pending, KeyFamily family, std::vector<std::string>& items) {
+void Drain(std::string& pending, const Terminal& t, std::vector<std::string>& items) {
   while (!pending.empty()) {
-    const Decoded d = platform::DecodeInput(pending, family);
+    const Decoded d = platform::DecodeInput(pending, t.family, CodePage(), t.charset);
     CheckItem(d, pending.size());
     if (d.kind == Decoded::Kind::NeedMore) return;
     items.push_back(Describe(d));
@@ -60,25 +75,25 @@ void Drain(std::string& pending, KeyFamily family, std::vector<std::string>& ite
 
 // After the wait: the unfinished rest goes whole, or is the Esc key when it is a lone Esc or
 // the first of two.
-void TimeOut(std::string& pending, KeyFamily family, std::vector<std::string>& items) {
+void TimeOut(std::string& pending, const Terminal& t, std::vector<std::string>& items) {
   while (!pending.empty()) {
-    const Decoded d = platform::DecodeTimedOut(pending, family);
+    const Decoded d = platform::DecodeTimedOut(pending, t.family, CodePage(), t.charset);
     Check(d.kind != Decoded::Kind::NeedMore);
     CheckItem(d, pending.size());
     if (d.kind == Decoded::Kind::Key && d.key == "\x1b") Check(pending == "\x1b" || pending == "\x1b\x1b");
     items.push_back(Describe(d));
     pending.erase(0, d.used);
-    Drain(pending, family, items);
+    Drain(pending, t, items);
   }
 }
 
-std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split, KeyFamily family) {
+std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split, const Terminal& t) {
   std::vector<std::string> items;
   std::string pending(bytes.substr(0, split));
-  Drain(pending, family, items);
+  Drain(pending, t, items);
   pending.append(bytes.substr(split));
-  Drain(pending, family, items);
-  TimeOut(pending, family, items);
+  Drain(pending, t, items);
+  TimeOut(pending, t, items);
   return items;
 }
 
@@ -86,17 +101,17 @@ std::vector<std::string> DecodeStream(std::string_view bytes, std::size_t split,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses the terminal family (its value modulo 3) and where the stream
-  // splits into two reads (the rest of it).
-  const auto family = static_cast<KeyFamily>(data[0] % 3);
-  const std::size_t split = (data[0] / 3) % size;
+  // The first byte chooses the terminal family (its value modulo 3), the character set (the
+  // next factor of 4) and where the stream splits into two reads (the rest of it).
+  const Terminal t{static_cast<KeyFamily>(data[0] % 3), CharsetNumber(data[0] / 3)};
+  const std::size_t split = (data[0] / 12) % size;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (!bytes.empty()) {
-    CheckItem(platform::DecodeInput(bytes, family), bytes.size());
-    const Decoded late = platform::DecodeTimedOut(bytes, family);
+    CheckItem(platform::DecodeInput(bytes, t.family, CodePage(), t.charset), bytes.size());
+    const Decoded late = platform::DecodeTimedOut(bytes, t.family, CodePage(), t.charset);
     Check(late.kind != Decoded::Kind::NeedMore);
     CheckItem(late, bytes.size());
   }
-  Check(DecodeStream(bytes, std::min(split, bytes.size()), family) == DecodeStream(bytes, 0, family));
+  Check(DecodeStream(bytes, std::min(split, bytes.size()), t) == DecodeStream(bytes, 0, t));
   return 0;
 }

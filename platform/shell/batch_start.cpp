@@ -105,7 +105,7 @@ BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings) {
   return start;
 }
 
-int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) {
+int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal, const HostCharset& charset) {
   if (args.size() > 1) {
     std::cerr << "usage: lumavex [BATCHFILE]\n";
     return 2;
@@ -136,7 +136,7 @@ int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal) 
   }
 
   BatchFileReader reader(start.hostPath);
-  CodePageOutput shown(*std::cout.rdbuf(), settings.codePage);
+  CodePageOutput shown(*std::cout.rdbuf(), settings.codePage, charset);
   std::ostream out(&shown);
   HostCommandRunner runner(dos, HostCommands::FromEnvironment(), out, terminal);
   CommandInterpreter interpreter(runner, out, std::cin, terminal);

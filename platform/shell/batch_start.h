@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/host_charset.h"
 #include "platform/dos/dos.h"
 #include "platform/shell/command_terminal.h"
 
@@ -26,8 +27,9 @@ struct BatchStart {
 BatchStart PrepareTextBat(const Dos& dos, const DosSettings& settings);
 
 // The whole of lumavex; `args` are the arguments after the program's name, `terminal` the
-// reset after a command that died. Returns the exit code: at the batch file's end, the status
-// of its last command.
-int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal);
+// reset after a command that died, `charset` the one its output is shown in. Returns the exit
+// code: at the batch file's end, the status of its last command.
+int RunLumavex(const std::vector<std::string>& args, CommandTerminal& terminal,
+               const HostCharset& charset = HostCharset());
 
 }  // namespace platform

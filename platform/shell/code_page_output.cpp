@@ -12,7 +12,7 @@ std::streambuf::int_type CodePageOutput::overflow(int_type ch) {
 }
 
 std::streamsize CodePageOutput::xsputn(const char* bytes, std::streamsize count) {
-  const std::string text = codePage_.Text(std::string_view(bytes, static_cast<std::size_t>(count)));
+  const std::string text = charset_.Text(codePage_, std::string_view(bytes, static_cast<std::size_t>(count)));
   const auto size = static_cast<std::streamsize>(text.size());
   return target_.sputn(text.data(), size) == size ? count : 0;
 }

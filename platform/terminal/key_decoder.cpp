@@ -1,7 +1,8 @@
 // Terminal bytes to key texts and mouse reports. An escape sequence is always read to its
 // end before it is judged (CSI to its final byte, SS3 to its letter, OSC/DCS/APC strings to
 // BEL or ST), so an unknown sequence goes whole and a proper prefix of one asks for more bytes.
-// Text arrives as UTF-8 and leaves as bytes of the code page; what it cannot show is dropped.
+// Text arrives in the terminal's charset and leaves as bytes of the code page; what it cannot
+// show is dropped.
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
@@ -313,44 +314,20 @@ Decoded ControlString(std::string_view b) {
   return NeedMore();
 }
 
-// UTF-8, with the ranges of the second byte that exclude overlong forms and surrogates.
-// An ill-formed sequence drops the bytes read so far and leaves the offending byte.
-Decoded Utf8(std::string_view b, CodePage codePage) {
-  const auto lead = static_cast<unsigned char>(b[0]);
-  std::size_t length = 0;
-  char32_t ch = 0;
-  int low = 0x80;
-  int high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    ch = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    ch = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    ch = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return Ignored(1);
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == b.size()) return NeedMore();
-    if (!Between(b[i], i == 1 ? low : 0x80, i == 1 ? high : 0xBF)) return Ignored(i);
-    ch = (ch << 6) | (static_cast<unsigned char>(b[i]) & 0x3Fu);
-  }
-  // The pictures of the control codes (a typed "←" would be Esc, "♪" Enter) are not keys.
-  const std::optional<uint8_t> code = codePage.Byte(ch);
-  if (!code || *code < 0x80) return Ignored(length);
-  return Key(static_cast<char>(*code), length);
+// A typed character in the terminal's charset, as the code page's byte. The pictures of the
+// control codes (a typed "←" would be Esc, "♪" Enter) are not keys.
+Decoded Typed(std::string_view b, CodePage codePage, const HostCharset& charset) {
+  const HostCharset::Typed typed = charset.Decode(b);
+  if (typed.kind == HostCharset::Typed::Kind::NeedMore) return NeedMore();
+  if (typed.kind == HostCharset::Typed::Kind::Invalid) return Ignored(typed.used);
+  const std::optional<uint8_t> code = codePage.Byte(typed.ch);
+  if (!code || *code < 0x80) return Ignored(typed.used);
+  return Key(static_cast<char>(*code), typed.used);
 }
 
 bool IsIntroducer(char c) { return c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_'; }
 
-Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage);
+Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage, const HostCharset& charset);
 
 // Esc and what follows it. Esc + a character that is not an introducer is the Alt form of
 // that key, consumed whole and ignored. Esc + Esc is the Esc key and then whatever the second
@@ -359,7 +336,7 @@ Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage);
 // puts modifiers into the sequence's parameters, so there both Escs were typed (a slow link
 // or a multiplexer delivers them together). Esc Tab is the Linux console's Shift+Tab;
 // elsewhere it would be Alt+Tab, which no window system lets through to a terminal.
-Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage) {
+Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage, const HostCharset& charset) {
   if (b.size() == 1) return NeedMore();
   switch (b[1]) {
     case '[': return Csi(b, family);
@@ -373,23 +350,23 @@ Decoded Escape(std::string_view b, KeyFamily family, CodePage codePage) {
     if (b.size() == 2) return NeedMore();
     if (!IsIntroducer(b[2])) return Key(kEsc, 1);
   }
-  const Decoded rest = DecodeItem(b.substr(1), family, codePage);
+  const Decoded rest = DecodeItem(b.substr(1), family, codePage, charset);
   if (rest.kind == Decoded::Kind::NeedMore) return NeedMore();
   // Terminals never prefix mouse reports with Alt: the Esc before one is a stray.
   if (rest.kind == Decoded::Kind::Mouse) return Ignored(1);
   return Ignored(1 + rest.used);
 }
 
-Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage) {
+Decoded DecodeItem(std::string_view b, KeyFamily family, CodePage codePage, const HostCharset& charset) {
   if (b.empty()) return NeedMore();
   const auto c = static_cast<unsigned char>(b[0]);
-  if (c == 0x1B) return Escape(b, family, codePage);
+  if (c == 0x1B) return Escape(b, family, codePage, charset);
   if (c == 0x7F || c == 0x08) return Key('\x08', 1);
   // Keypad Enter where the terminal has no keypad transmit mode (TERM=linux in tmux).
   if (c == '\n') return Key('\r', 1);
   if (c == 0x00) return Ignored(1);  // Ctrl+Space: a lone character 0 would read as half a key
   if (c < 0x80) return Key(static_cast<char>(c), 1);
-  return Utf8(b, codePage);
+  return Typed(b, codePage, charset);
 }
 
 }  // namespace
@@ -402,14 +379,14 @@ KeyFamily KeyFamilyOf(const char* term) {
   return KeyFamily::Xterm;
 }
 
-Decoded DecodeInput(std::string_view bytes, KeyFamily family, CodePage codePage) {
-  return DecodeItem(bytes, family, codePage);
+Decoded DecodeInput(std::string_view bytes, KeyFamily family, CodePage codePage, const HostCharset& charset) {
+  return DecodeItem(bytes, family, codePage, charset);
 }
 
-Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family, CodePage codePage) {
+Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family, CodePage codePage, const HostCharset& charset) {
   // A lone Esc, or the first of two that no sequence followed.
   if (WaitsAsLoneEsc(bytes)) return Key(kEsc, 1);
-  Decoded d = DecodeInput(bytes, family, codePage);
+  Decoded d = DecodeInput(bytes, family, codePage, charset);
   if (d.kind == Decoded::Kind::NeedMore && !bytes.empty()) return Ignored(bytes.size());
   return d;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/base/code_page.h"
+#include "platform/base/host_charset.h"
 #include "platform/base/console.h"
 
 namespace platform {
@@ -39,9 +40,10 @@ enum class KeyFamily { Xterm, Rxvt, Linux };
 // The family of a terminal type name (the TERM variable; null or empty is xterm's).
 KeyFamily KeyFamilyOf(const char* term);
 
-// Decodes the first item of bytes (which is not empty); a typed character becomes its byte in
-// the code page.
-Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage());
+// Decodes the first item of bytes (which is not empty); a typed character, in the terminal's
+// charset, becomes its byte in the code page.
+Decoded DecodeInput(std::string_view bytes, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage(),
+                    const HostCharset& charset = HostCharset());
 
 // Bytes that wait only as long as a lone Esc does before the wait is over: one Esc, or two,
 // where the second may start an Alt key's sequence.
@@ -51,6 +53,6 @@ inline bool WaitsAsLoneEsc(std::string_view pending) { return pending == "\x1b" 
 // over: a lone "\x1b" is the Esc key, so is the first of "\x1b\x1b"; any other unfinished
 // sequence is dropped whole.
 Decoded DecodeTimedOut(std::string_view bytes, KeyFamily family = KeyFamily::Xterm,
-                       CodePage codePage = CodePage());
+                       CodePage codePage = CodePage(), const HostCharset& charset = HostCharset());
 
 }  // namespace platform

@@ -41,10 +41,12 @@ bool MouseWanted(bool terminalReports) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(int inFd, int outFd, CodePage codePage) : inFd_(inFd), outFd_(outFd) {
+TerminalConsole::TerminalConsole(int inFd, int outFd, CodePage codePage, const HostCharset& charset)
+    : inFd_(inFd), outFd_(outFd) {
   terminal_guard::Arm(inFd, outFd);
-  presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd, codePage);
-  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")), codePage);
+  presenter_ = std::make_unique<TerminalPresenter>(inFd, outFd, codePage, charset);
+  input_ = std::make_unique<TerminalInput>(inFd, terminal_guard::WakeFd(), KeyFamilyOf(std::getenv("TERM")), codePage,
+                                           charset);
   tone_ = std::make_unique<TerminalTone>(outFd, [this] { presenter_->Bell(); });
   mouse_ = MouseWanted(presenter_->reportsMouse());
   Send(outFd_, presenter_->enterScreen() + EnterBytes());
@@ -71,7 +73,7 @@ void TerminalConsole::PrepareLeaveBytes() {
   std::string bytes(kCancel);
   if (mouse_) bytes += kMouseOff;
   bytes += presenter_->leaveModes();
-  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth(), presenter_->codePage());
+  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth(), presenter_->glyphs());
   terminal_guard::SetLeaveBytes(bytes);
 }
 
@@ -137,7 +139,7 @@ void TerminalConsole::Leave() {
   std::string bytes;
   if (mouse_) bytes += kMouseOff;
   bytes += presenter_->keypadOff();
-  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth(), presenter_->codePage());
+  if (presenter_->hasFrame()) bytes += LastFrameText(presenter_->frame(), presenter_->depth(), presenter_->glyphs());
   Send(outFd_, bytes);
   if (const termios* original = terminal_guard::Original()) tcsetattr(inFd_, TCSANOW, original);
   terminal_guard::SetRestored(true);

@@ -23,8 +23,10 @@ namespace platform {
 class TerminalConsole : public Console {
  public:
   // The terminal on inFd (keys, modes) and outFd (output), normally stdin and stdout; the
-  // screen's bytes and the typed characters are those of the code page.
-  explicit TerminalConsole(int inFd = 0, int outFd = 1, CodePage codePage = CodePage());
+  // screen's bytes and the typed characters are those of the code page, and the terminal
+  // shows and sends characters in charset.
+  explicit TerminalConsole(int inFd = 0, int outFd = 1, CodePage codePage = CodePage(),
+                           const HostCharset& charset = HostCharset());
   ~TerminalConsole() override;  // restores when Restore was not called
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;

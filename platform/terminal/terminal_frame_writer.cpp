@@ -5,7 +5,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/base/utf8.h"
 
 namespace platform {
 
@@ -17,13 +16,8 @@ std::size_t Index(int row, int col) {
   return static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1));
 }
 
-bool SameShown(CodePage codePage, const Cell& a, const Cell& b) {
-  return a.attr == b.attr && GlyphOf(codePage, a.ch) == GlyphOf(codePage, b.ch);
-}
-
-std::size_t GlyphBytes(CodePage codePage, std::uint8_t ch) {
-  const char32_t g = GlyphOf(codePage, ch);
-  return g < 0x80 ? 1 : g < 0x800 ? 2 : 3;
+bool SameShown(const TerminalGlyphs& glyphs, const Cell& a, const Cell& b) {
+  return a.attr == b.attr && glyphs.SameShown(a.ch, b.ch);
 }
 
 // About the bytes that writing the differing cells of a row costs: each cell, and a cursor
@@ -76,8 +70,8 @@ void AppendColour(std::string& params, ColourDepth depth, int colour, bool backg
 
 }  // namespace
 
-FrameWriter::FrameWriter(ColourDepth depth, TerminalTraits traits, CodePage codePage)
-    : depth_(depth), traits_(std::move(traits)), codePage_(codePage) {
+FrameWriter::FrameWriter(ColourDepth depth, TerminalTraits traits, TerminalGlyphs glyphs)
+    : depth_(depth), traits_(std::move(traits)), glyphs_(std::move(glyphs)) {
   Forget();
 }
 
@@ -92,7 +86,7 @@ void FrameWriter::Forget() {
 }
 
 std::string FrameWriter::ResetBytes() const {
-  return std::string(traits_.scrollRegion ? "\x1b[r" : "") + "\x1b[0m";
+  return std::string(traits_.scrollRegion ? "\x1b[r" : "") + "\x1b[0m" + glyphs_.leaveAlternate();
 }
 
 std::string FrameWriter::LeaveBytes() {
@@ -102,13 +96,13 @@ std::string FrameWriter::LeaveBytes() {
 }
 
 bool FrameWriter::Differs(const ScreenCells& cells, std::size_t i) const {
-  return !known_[i] || !SameShown(codePage_, shown_[i], cells[i]);
+  return !known_[i] || !SameShown(glyphs_, shown_[i], cells[i]);
 }
 
 bool FrameWriter::RowMatches(const ScreenCells& cells, int row, int shownRow) const {
   for (int col = 1; col <= kScreenCols; ++col) {
     const std::size_t from = Index(shownRow, col);
-    if (!known_[from] || !SameShown(codePage_, shown_[from], cells[Index(row, col)])) return false;
+    if (!known_[from] || !SameShown(glyphs_, shown_[from], cells[Index(row, col)])) return false;
   }
   return true;
 }
@@ -180,7 +174,7 @@ int FrameWriter::IncomingRowBytes(const ScreenCells& cells, int row, bool& erase
   if (!ErasesAs(traits_, depth_, fill)) return whole;
   auto blank = [&](int col) {
     const Cell& cell = cells[Index(row, col)];
-    return cell.attr == fill && GlyphOf(codePage_, cell.ch) == U' ';
+    return cell.attr == fill && glyphs_.Of(cell.ch).blank;
   };
   int trailing = 0;
   while (trailing < kScreenCols && blank(kScreenCols - trailing)) ++trailing;
@@ -299,7 +293,7 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
     // erasing the rest is worth it.
     int blankFrom = kScreenCols + 1;
     while (blankFrom > 1 && cells[Index(row, blankFrom - 1)].attr == attr &&
-           GlyphOf(codePage_, cells[Index(row, blankFrom - 1)].ch) == U' ') {
+           glyphs_.Of(cells[Index(row, blankFrom - 1)].ch).blank) {
       --blankFrom;
     }
     auto worthErasing = [&](int from) {
@@ -328,7 +322,7 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
       int end = col;  // the last column written
       for (;;) {
         const std::size_t i = Index(row, end);
-        AppendUtf8(out, GlyphOf(codePage_, cells[i].ch));
+        glyphs_.Append(out, cells[i].ch, alternate_);
         shown_[i] = cells[i];
         known_.set(i);
         int next = end + 1;
@@ -339,11 +333,12 @@ void FrameWriter::WriteAttrRuns(std::string& out, const ScreenCells& cells, std:
         bool sameColours = true;
         for (int c = end + 1; c < next; ++c) {
           const std::size_t g = Index(row, c);
-          gapBytes += GlyphBytes(codePage_, cells[g].ch);
-          sameColours = sameColours && cells[g].attr == attr && known_[g];
+          const Glyph& glyph = glyphs_.Of(cells[g].ch);
+          gapBytes += glyph.size;
+          sameColours = sameColours && cells[g].attr == attr && known_[g] && glyph.alternate == alternate_;
         }
         if (!sameColours || gapBytes > 4 || (row == kScreenRows && next == kScreenCols && traits_.lastCellScrolls)) break;
-        for (int c = end + 1; c < next; ++c) AppendUtf8(out, GlyphOf(codePage_, cells[Index(row, c)].ch));
+        for (int c = end + 1; c < next; ++c) glyphs_.Append(out, cells[Index(row, c)].ch, alternate_);
         end = next;
       }
       // After column 80 the wrap is pending (or, without xenl, done): the column is unknown.
@@ -366,12 +361,12 @@ void FrameWriter::WriteLastCell(std::string& out, const ScreenCells& cells) {
   if (!traits_.lastCellScrolls || traits_.insertCell.empty() || !Differs(cells, corner)) return;
   MoveTo(out, kScreenRows, kScreenCols - 1);
   SetAttr(out, cells[corner].attr);
-  AppendUtf8(out, GlyphOf(codePage_, cells[corner].ch));
+  glyphs_.Append(out, cells[corner].ch, alternate_);
   cursor_ = {kScreenRows, kScreenCols};
   MoveTo(out, kScreenRows, kScreenCols - 1);
   out += traits_.insertCell;
   SetAttr(out, cells[left].attr);
-  AppendUtf8(out, GlyphOf(codePage_, cells[left].ch));
+  glyphs_.Append(out, cells[left].ch, alternate_);
   cursor_ = {kScreenRows, kScreenCols};
   for (const std::size_t i : {corner, left}) {
     shown_[i] = cells[i];
@@ -383,6 +378,7 @@ std::string FrameWriter::Frame(const ScreenCells& cells, int cursorRow, int curs
   std::string out;
   if (cleared_) {
     out += ResetBytes();
+    alternate_ = false;
     out += traits_.clear;
     if (traits_.scrollRegion) {
       regionTop_ = 1;

@@ -3,7 +3,10 @@
 // and when a band of rows moved by one line against the copy (the viewer's Down and Up) it
 // scrolls that band with the terminal's scroll region and writes only the row that came in.
 // Runs of one attribute go out together, the attribute in force first, so a frame changes
-// colours as few times as it can. The region stays set between frames; LeaveBytes resets it.
+// colours as few times as it can. Each cell goes out as its glyph (terminal_glyphs.h); the
+// alternate character set, where glyphs need it, is entered and left as the cells come. The
+// region, the colours and the alternate set stay as they are between frames; LeaveBytes
+// resets them.
 #pragma once
 
 #include <bitset>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_last_frame.h"
 #include "platform/base/vga_colours.h"
 
@@ -35,15 +39,15 @@ struct TerminalTraits {
 
 class FrameWriter {
  public:
-  FrameWriter(ColourDepth depth, TerminalTraits traits, CodePage codePage = CodePage());
+  FrameWriter(ColourDepth depth, TerminalTraits traits, TerminalGlyphs glyphs = TerminalGlyphs());
 
   // The bytes for the next frame; the copy then holds it.
   std::string Frame(const ScreenCells& cells, int cursorRow, int cursorCol, bool cursorVisible);
   // What the terminal shows is no longer known (a resize, a return from the shell, a message
   // drawn outside): the next frame clears the screen and writes every cell.
   void Forget();
-  // Scroll region and colours back to the terminal's defaults, for leaving; the copy is
-  // forgotten.
+  // Scroll region, colours and character set back to the terminal's defaults, for leaving;
+  // the copy is forgotten.
   std::string LeaveBytes();
   // The bytes LeaveBytes starts with, for a signal handler that cannot ask.
   std::string ResetBytes() const;
@@ -65,7 +69,8 @@ class FrameWriter {
 
   ColourDepth depth_;
   TerminalTraits traits_;
-  CodePage codePage_;
+  TerminalGlyphs glyphs_;
+  bool alternate_ = false;  // the alternate character set is entered
   ScreenCells shown_{};
   std::bitset<kScreenRows * kScreenCols> known_;
   bool cleared_ = false;  // Forget was called: the next frame clears first

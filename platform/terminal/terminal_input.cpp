@@ -25,10 +25,10 @@ TerminalInput::Clock::time_point TerminalInput::PendingExpiry() const {
 
 void TerminalInput::Decode(Clock::time_point now, std::vector<InputEvent>& events) {
   while (!pending_.empty()) {
-    Decoded item = DecodeInput(pending_, family_, codePage_);
+    Decoded item = DecodeInput(pending_, family_, codePage_, charset_);
     if (item.kind == Decoded::Kind::NeedMore) {
       if (now < PendingExpiry()) return;
-      item = DecodeTimedOut(pending_, family_, codePage_);
+      item = DecodeTimedOut(pending_, family_, codePage_, charset_);
       if (item.used == 0) item.used = pending_.size();
     }
     if (item.kind == Decoded::Kind::Key) {

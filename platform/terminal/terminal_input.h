@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/console.h"
@@ -30,9 +31,10 @@ class TerminalInput {
 
   // wakeFd, when not -1, ends a wait (Woken) once it is readable; the caller drains it.
   // family: whose function-key sequences the terminal sends (its TERM's); codePage: the
-  // one typed characters become bytes of.
-  explicit TerminalInput(int fd, int wakeFd = -1, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage())
-      : fd_(fd), wakeFd_(wakeFd), family_(family), codePage_(codePage) {}
+  // one typed characters become bytes of; charset: the one they arrive in.
+  explicit TerminalInput(int fd, int wakeFd = -1, KeyFamily family = KeyFamily::Xterm, CodePage codePage = CodePage(),
+                         HostCharset charset = HostCharset())
+      : fd_(fd), wakeFd_(wakeFd), family_(family), codePage_(codePage), charset_(std::move(charset)) {}
 
   // Appends what has arrived, waiting up to waitMs (kForever: no limit) while nothing has;
   // returns once at least one event is there.
@@ -50,6 +52,7 @@ class TerminalInput {
   int wakeFd_;
   KeyFamily family_;
   CodePage codePage_;
+  HostCharset charset_;
   std::string pending_;
   Clock::time_point lastByte_{};
 };

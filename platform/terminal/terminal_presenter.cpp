@@ -116,8 +116,8 @@ void ProgramModes(int fd) {
 
 }  // namespace
 
-TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage)
-    : inFd_(inFd), outFd_(outFd), codePage_(codePage) {
+TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage, const HostCharset& charset)
+    : inFd_(inFd), outFd_(outFd), glyphs_(codePage) {
   // Without a terminal to read keys from (no controlling terminal, input redirected) the
   // program could only draw its screen unseen and end at its first read.
   if (isatty(inFd) == 0) CannotOpenTerminal("the input is not a terminal");
@@ -169,14 +169,19 @@ TerminalPresenter::TerminalPresenter(int inFd, int outFd, CodePage codePage)
   traits.hideCursor = TerminfoString("civis");
   clear_ = traits.clear;
   hideCursor_ = traits.hideCursor;
+  if (charset.kind() != HostCharset::Kind::Utf8) {
+    glyphs_ = TerminalGlyphs(codePage, charset,
+                             AlternateSet{TerminfoString("acsc"), TerminfoString("smacs"), TerminfoString("rmacs")});
+  }
   // Another program may have left insert mode on or the margins changed; the frames count on
   // overwriting and on the margins the description names.
   enterScreen_ = TerminfoString("smcup") + TerminfoString("rmir");
   if (const std::string on = TerminfoString("smam"), off = TerminfoString("rmam"); !on.empty() && !off.empty()) {
     enterScreen_ += margins ? on : off;
   }
+  if (glyphs_.usesAlternate()) enterScreen_ += TerminfoString("enacs");
   leaveScreen_ = traits.showCursor + TerminfoString("rmcup");
-  writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits), codePage_);
+  writer_ = std::make_unique<FrameWriter>(depth_, std::move(traits), glyphs_);
   leaveModes_ = writer_->ResetBytes() + keypadOff_ + leaveScreen_;
 }
 

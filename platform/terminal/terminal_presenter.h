@@ -2,7 +2,8 @@
 // description; the presenter keeps the modes and enters and leaves the alternate screen with
 // the description's own strings, and the frames go out through the frame writer
 // (terminal_frame_writer.h): the 80x25 cells at the top left, each drawn as its code page's
-// glyph (never a raw byte, so no file can send the terminal a control sequence) in the
+// glyph in the terminal's character set (terminal_glyphs.h; never a raw byte, so no file can
+// send the terminal a control sequence) in the
 // nearest colours the terminal has (vga_colours.h), the palette never redefined, only what
 // changed, in one write; an unchanged frame writes nothing. The mouse pointer is an overlay
 // drawn as the DOS driver draws it in text mode with its default masks (attribute AND 77h,
@@ -31,20 +32,21 @@ class TerminalPresenter {
   // Ends the process with a message, before anything is written, when the terminal type is
   // unknown or cannot address the cursor and clear the screen, or when the terminal cannot
   // be opened or the input is no terminal (then with the reason).
-  TerminalPresenter(int inFd, int outFd, CodePage codePage = CodePage());
+  TerminalPresenter(int inFd, int outFd, CodePage codePage = CodePage(), const HostCharset& charset = HostCharset());
   ~TerminalPresenter();
   TerminalPresenter(const TerminalPresenter&) = delete;
   TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
   ColourDepth depth() const { return depth_; }
-  CodePage codePage() const { return codePage_; }
+  const TerminalGlyphs& glyphs() const { return glyphs_; }
   // The terminal description names a mouse key (kmous), so it reports the mouse.
   bool reportsMouse() const { return reportsMouse_; }
-  // The bytes a handler sends to leave: scroll region and colours reset, keypad transmit off,
-  // cursor normal, alternate screen off.
+  // The bytes a handler sends to leave: scroll region, colours and character set reset,
+  // keypad transmit off, cursor normal, alternate screen off.
   const std::string& leaveModes() const { return leaveModes_; }
-  // The alternate screen entered and the terminal's insert mode and margins set as the
-  // frames expect them: sent once at start, before the first frame.
+  // The alternate screen entered, the terminal's insert mode and margins set as the frames
+  // expect them and its alternate character set enabled where glyphs take it: sent once at
+  // start, before the first frame.
   const std::string& enterScreen() const { return enterScreen_; }
   // Keypad transmit on (keypad Enter then arrives as its own sequence) and off.
   const std::string& enterModes() const { return keypadOn_; }
@@ -77,7 +79,7 @@ class TerminalPresenter {
 
   int inFd_;
   int outFd_;
-  CodePage codePage_;
+  TerminalGlyphs glyphs_;
   ColourDepth depth_ = ColourDepth::Mono;
   bool reportsMouse_ = false;
   termios programModes_{};

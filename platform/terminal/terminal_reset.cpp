@@ -43,7 +43,7 @@ TerminalReset::TerminalReset(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   const bool described = setupterm(nullptr, outFd, &status) == OK;
   bytes_ = std::string(kCancel) + Capability(described, "rmcup", "\x1b[?1049l") + std::string(kWholeScrollRegion) +
            std::string(kMouseOff) + Capability(described, "cnorm", "\x1b[?25h") +
-           Capability(described, "rmkx", "\x1b[?1l\x1b>");
+           Capability(described, "rmkx", "\x1b[?1l\x1b>") + Capability(described, "rmacs", "\x1b(B");
   if (described) del_curterm(cur_term);
 }
 

@@ -2,8 +2,8 @@
 // start (when the input is a terminal), and the bytes that undo what a full-screen program may
 // have left on. CAN first, to end a sequence the program was in the middle of writing; then
 // the alternate screen off, the scroll region the whole screen, every xterm mouse mode off, the
-// cursor shown and the keypad's transmit mode off, in the terminal type's own strings where
-// terminfo has them.
+// cursor shown, the keypad's transmit mode off and the alternate character set left, in the
+// terminal type's own strings where terminfo has them.
 #pragma once
 
 #include <termios.h>

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/base/host_charset.h"
 #include "platform/terminal/terminal_frame_writer.h"
+#include "platform/terminal/terminal_last_frame.h"
 #include "platform/base/vga_colours.h"
 
 namespace {
@@ -26,13 +29,15 @@ Cell& At(ScreenCells& cells, int row, int col) {
   return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
 }
 
-// A libvterm terminal kScreenCols wide taking UTF-8, freed with this. Its callbacks, when
-// given, are set before the reset, so they see the reset's damage too.
+// A libvterm terminal kScreenCols wide taking UTF-8 (or, where utf8 is false, Latin-1), freed
+// with this. Its callbacks, when given, are set before the reset, so they see the reset's
+// damage too.
 class LibVTerm {
  public:
-  explicit LibVTerm(int rows = kScreenRows, const VTermScreenCallbacks* callbacks = nullptr, void* user = nullptr)
+  explicit LibVTerm(int rows = kScreenRows, const VTermScreenCallbacks* callbacks = nullptr, void* user = nullptr,
+                    bool utf8 = true)
       : vt(vterm_new(rows, kScreenCols)) {
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     screen = vterm_obtain_screen(vt);
     if (callbacks != nullptr) vterm_screen_set_callbacks(screen, callbacks, user);
     vterm_screen_reset(screen, 1);
@@ -53,10 +58,19 @@ class LibVTerm {
 class Emulator {
  public:
   explicit Emulator(int rows = kScreenRows) : term_(rows) {}
+  // A Latin-1 terminal, which shows each code as shownAs says.
+  explicit Emulator(std::function<char32_t(std::uint8_t)> shownAs)
+      : term_(kScreenRows, nullptr, nullptr, false), shownAs_(std::move(shownAs)) {}
 
   void Feed(const std::string& bytes) {
     vterm_input_write(term_.vt, bytes.data(), bytes.size());
     vterm_screen_flush_damage(term_.screen);
+  }
+
+  char32_t At(int row, int col) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(term_.screen, VTermPos{row - 1, col - 1}, &cell);
+    return cell.chars[0] == 0 ? U' ' : cell.chars[0];
   }
 
   // Where the screen differs from the frame (glyph, colour indexes), or "" when it does not.
@@ -73,13 +87,13 @@ class Emulator {
             platform::ColoursFor(ColourDepth::Indexed256, platform::AttrFg(want.attr), platform::AttrBg(want.attr));
         const int wantFg = wanted.fg;
         const int wantBg = wanted.bg;
+        const char32_t wantShown = shownAs_ ? shownAs_(want.ch) : platform::GlyphOf(platform::CodePage(), want.ch);
         // A blank shows no foreground: only its background counts.
-        const bool blank = platform::GlyphOf(platform::CodePage(), want.ch) == U' ';
-        if (shown != platform::GlyphOf(platform::CodePage(), want.ch) || bg != wantBg || (!blank && fg != wantFg)) {
+        const bool blank = wantShown == U' ';
+        if (shown != wantShown || bg != wantBg || (!blank && fg != wantFg)) {
           return "row " + std::to_string(row) + " col " + std::to_string(col) + ": shows U+" +
                  std::to_string(shown) + " " + std::to_string(fg) + "/" + std::to_string(bg) + ", want U+" +
-                 std::to_string(platform::GlyphOf(platform::CodePage(), want.ch)) + " " + std::to_string(wantFg) + "/" +
-                 std::to_string(wantBg);
+                 std::to_string(wantShown) + " " + std::to_string(wantFg) + "/" + std::to_string(wantBg);
         }
       }
     }
@@ -88,6 +102,7 @@ class Emulator {
 
  private:
   LibVTerm term_;
+  std::function<char32_t(std::uint8_t)> shownAs_;
 };
 
 TerminalTraits XtermTraits(bool scrollRegion, bool bce) {
@@ -158,6 +173,30 @@ void AddBox(ScreenCells& frame, std::mt19937& random, int firstTop, int lastTop)
   }
 }
 
+// 400 random steps of the frames' kinds, the emulator's screen checked after each.
+void ShowsEveryFrame(Emulator& emulator, FrameWriter& writer, std::mt19937& random) {
+  const std::vector<std::string> lines = Lines(random, 200);
+  int top = 1;
+  ScreenCells frame = Page(lines, top);
+  for (int step = 0; step < 400; ++step) {
+    const int what = std::uniform_int_distribution<int>(0, 9)(random);
+    if (LineStep(what, top)) {
+      frame = Page(lines, top);
+    } else if (what < 8) {
+      top = std::uniform_int_distribution<int>(1, 170)(random);
+      frame = Page(lines, top);
+    } else if (what < 9) {
+      AddBox(frame, random, 1, 20);
+    } else {
+      writer.Forget();
+      emulator.Feed("\x1b[0m\x1b[H\x1b[2Jjunk");
+    }
+    emulator.Feed(writer.Frame(frame, 1, 1, false));
+    const std::string difference = emulator.Compare(frame);
+    ASSERT_EQ(difference, "") << "step " << step;
+  }
+}
+
 // Every way of writing: with and without the scroll region and erasing in colour, and with a
 // cursor addressing of the terminal's own (here the same bytes, through the general path).
 TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
@@ -169,34 +208,81 @@ TEST(FrameWriter, TheTerminalShowsEveryFrameWhateverTheFramesDo) {
       SCOPED_TRACE(std::string(scrollRegion ? "scroll region" : "no region") + (bce ? ", bce" : ", no bce") +
                    (ownMoves ? ", own cursor addressing" : ""));
       std::mt19937 random(static_cast<unsigned>(way + 1));
-      const std::vector<std::string> lines = Lines(random, 200);
       Emulator emulator;
       TerminalTraits traits = XtermTraits(scrollRegion, bce);
       if (ownMoves) {
         traits.move = [](int row, int col) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H'; };
       }
       FrameWriter writer(ColourDepth::Indexed256, traits);
-      int top = 1;
-      ScreenCells frame = Page(lines, top);
-      for (int step = 0; step < 400; ++step) {
-        const int what = std::uniform_int_distribution<int>(0, 9)(random);
-        if (LineStep(what, top)) {
-          frame = Page(lines, top);
-        } else if (what < 8) {
-          top = std::uniform_int_distribution<int>(1, 170)(random);
-          frame = Page(lines, top);
-        } else if (what < 9) {
-          AddBox(frame, random, 1, 20);
-        } else {
-          writer.Forget();
-          emulator.Feed("\x1b[0m\x1b[H\x1b[2Jjunk");
-        }
-        emulator.Feed(writer.Frame(frame, 1, 1, false));
-        const std::string difference = emulator.Compare(frame);
-        ASSERT_EQ(difference, "") << "step " << step;
-      }
+      ShowsEveryFrame(emulator, writer, random);
     }
   }
+}
+
+// A terminal that is not UTF-8: libvterm taking bytes, with xterm's alternate set (no double
+// lines, no block). Each code shows as the terminal's own character, a line piece of the
+// alternate set, or '?'; letters right after a line piece are letters again. libvterm has no
+// Latin-1 set: it shows a byte from A0h up through its G1 set, US ASCII, as the byte less 80h,
+// so a Latin-1 letter is seen here by where it lands, and its byte in the frame's bytes.
+const platform::AlternateSet kXtermAlternate{"``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0",
+                                             "\x1b(B"};
+
+char32_t ShownOnLatin1(std::uint8_t code) {
+  switch (code) {
+    case 0xB3: return U'\u2502';                    // │
+    case 0xC4: return U'\u2500';                    // ─
+    case 0xC9: case 0xDA: return U'\u250C';         // ╔ as ┌
+    case 0xCD: return U'\u2500';                    // ═ as ─
+    case 0xBB: return U'\u2510';                    // ╗ as ┐
+    case 0xB0: return U'\u2592';                    // ░ as the stipple
+    case 0x82: return 0xE9 - 0x80;                   // é
+    case 0x85: return 0xE0 - 0x80;                   // à
+    case 0x8A: return 0xE8 - 0x80;                   // è
+    default: return code >= 0x20 && code < 0x7F ? code : U'?';
+  }
+}
+
+platform::TerminalGlyphs Latin1Glyphs() {
+  return platform::TerminalGlyphs(platform::CodePage(), platform::HostCharset::OfCodeset("ISO-8859-1"), kXtermAlternate);
+}
+
+TEST(FrameWriter, ALatin1TerminalShowsEveryFrameInItsCharactersAndLineDrawing) {
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    std::mt19937 random(static_cast<unsigned>(way + 11));
+    Emulator emulator(ShownOnLatin1);
+    FrameWriter writer(ColourDepth::Indexed256, XtermTraits(way < 2, way == 0), Latin1Glyphs());
+    ShowsEveryFrame(emulator, writer, random);
+  }
+}
+
+TEST(FrameWriter, EveryWayOutOfALatin1FrameLeavesTheAlternateSet) {
+  ScreenCells frame;
+  frame.fill(Cell{' ', platform::MakeAttr(7, 0)});
+  const std::string text = "\xC9\xCD\xBBqx Lettre \x85 H\x82l\x8Ane \xB0\x01";
+  for (std::size_t i = 0; i < text.size(); ++i) At(frame, 1, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(text[i]);
+  FrameWriter writer(ColourDepth::Indexed256, XtermTraits(true, true), Latin1Glyphs());
+  Emulator emulator(ShownOnLatin1);
+  std::string bytes = writer.Frame(frame, 1, 1, false);
+  EXPECT_NE(bytes.find("Lettre \xE0 H\xE9l\xE8ne"), std::string::npos);
+  // The next frame ends in a line piece: the alternate set stays entered after it.
+  At(frame, 1, 40).ch = 0xC4;
+  bytes += writer.Frame(frame, 1, 1, false);
+  emulator.Feed(bytes);
+  EXPECT_EQ(emulator.Compare(frame), "");
+  EXPECT_EQ(bytes.substr(bytes.size() - 1), "q");
+
+  // What is written after leaving (a shell's prompt) and after the last frame is text again.
+  Emulator left(ShownOnLatin1);
+  left.Feed(bytes + writer.LeaveBytes() + "\x1b[5;1Hqx");
+  EXPECT_EQ(left.At(5, 1), U'q');
+  EXPECT_EQ(left.At(5, 2), U'x');
+  Emulator signedOff(ShownOnLatin1);
+  signedOff.Feed(bytes + platform::LastFrameText(frame, ColourDepth::Indexed256, Latin1Glyphs()) + "qx");
+  EXPECT_EQ(signedOff.At(1, 1), U'\u250C');
+  EXPECT_EQ(signedOff.At(1, 40), U'\u2500');
+  EXPECT_EQ(signedOff.At(2, 1), U'q');
+  EXPECT_EQ(signedOff.At(2, 2), U'x');
 }
 
 TEST(FrameWriter, ALineStepScrollsThePageRowsAndWritesOnlyTheRowThatCameIn) {

@@ -119,9 +119,9 @@ struct VTermTerminal::Emulator {
 
   VTermScreenCallbacks callbacks{};
 
-  Emulator(int rows, int cols) {
+  Emulator(int rows, int cols, bool utf8) {
     vt = vterm_new(rows, cols);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     vterm_output_set_callback(vt, &Output, this);
     screen = vterm_obtain_screen(vt);
     callbacks.settermprop = &SetTermProp;
@@ -172,7 +172,7 @@ VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string
                              TerminalOptions options)
     : rows_(options.rows), cols_(options.cols), lastOutput_(std::chrono::steady_clock::now()),
       lastInput_(lastOutput_),
-      emulator_(std::make_unique<Emulator>(options.rows, options.cols)) {
+      emulator_(std::make_unique<Emulator>(options.rows, options.cols, options.utf8)) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);

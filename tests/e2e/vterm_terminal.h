@@ -64,6 +64,8 @@ struct TerminalOptions {
   // xterm-256color, LC_ALL C.UTF-8 and LUMAVEX_STATE a new folder of this terminal's own
   // (removed with it), never the real home's; LINES and COLUMNS are always removed.
   std::vector<std::pair<std::string, std::string>> env;
+  // false: the emulator takes bytes, not UTF-8 (for a locale of a single-byte codeset).
+  bool utf8 = true;
   // Run as this user and group instead of the test's own (the test must be root then).
   std::optional<std::pair<uid_t, gid_t>> user;
 };

@@ -70,9 +70,11 @@ TEST(CodePageUsers, TheScreenShowsTheCodePagesCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    platform::FrameWriter writer(platform::ColourDepth::Indexed256, platform::TerminalTraits{}, Page(c.page));
+    platform::FrameWriter writer(platform::ColourDepth::Indexed256, platform::TerminalTraits{},
+                                 platform::TerminalGlyphs(Page(c.page)));
     EXPECT_NE(writer.Frame(cells, 1, 1, false).find(c.shown), std::string::npos);
-    EXPECT_NE(platform::LastFrameText(cells, platform::ColourDepth::Indexed256, Page(c.page)).find(c.shown),
+    EXPECT_NE(platform::LastFrameText(cells, platform::ColourDepth::Indexed256, platform::TerminalGlyphs(Page(c.page)))
+                  .find(c.shown),
               std::string::npos);
   }
 }
