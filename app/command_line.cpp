@@ -20,7 +20,8 @@ constexpr std::string_view kProgramUsage =
     "terminal. It lists the files of the current directory; Enter shows one in a paging\n"
     "viewer, whose F1 menu prints, edits, deletes, copies, moves or renames it. Esc leaves.\n"
     "It is normally started by lumavex, through the batch file C:\\TEXT.BAT. Other arguments\n"
-    "are ignored. See kctwrx09(1) and lumavex(1).\n";
+    "are ignored. See kctwrx09(1) and lumavex(1).\n"
+    "Sample files to try, where installed: " LUMAVEX_EXAMPLES "\n";
 
 constexpr std::string_view kInterpreterUsage =
     "Usage: lumavex [BATCHFILE]\n"
@@ -30,7 +31,8 @@ constexpr std::string_view kInterpreterUsage =
     "runs the batch file C:\\TEXT.BAT (written in its resting form when it is missing), whose\n"
     "line kctwrx09 starts the viewer and whose edit line, after the viewer's Edit, runs the\n"
     "host editor ($VISUAL, $EDITOR, nano, vi). BATCHFILE, a DOS path, runs another batch file.\n"
-    "See lumavex(1) and kctwrx09(1).\n";
+    "See lumavex(1) and kctwrx09(1).\n"
+    "Sample files to try, where installed: " LUMAVEX_EXAMPLES "\n";
 
 constexpr std::string_view kSettings =
     "\n"

@@ -25,6 +25,7 @@ class RunScript : public ::testing::Test {
     fs::create_directories(root_ / "bin");
     fs::copy_file(source / "run", tree_ / "run");
     fs::copy_file(source / "tools" / "quietly.sh", tree_ / "tools" / "quietly.sh");
+    fs::copy_file(source / "tools" / "build-folders.sh", tree_ / "tools" / "build-folders.sh");
     fs::copy(source / "samples", tree_ / "samples");
     fs::create_directory_symlink(LUMAVEX_BIN_DIR, tree_ / "build-run");
     for (const fs::path& stand_in : {tree_ / "tools" / "ensure-packages", root_ / "bin" / "cmake"}) {
