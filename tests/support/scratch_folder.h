@@ -21,7 +21,7 @@ class ScratchFolder {
  public:
   // Its name begins with `prefix`, which tells whose a folder left by a crashed test is.
   // Throws when the folder cannot be made.
-  explicit ScratchFolder(std::string_view prefix = "lumavex-test");
+  explicit ScratchFolder(std::string_view prefix);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
