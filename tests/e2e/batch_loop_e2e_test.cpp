@@ -16,16 +16,16 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::ReadFile;
 using e2e::VTermTerminal;
-using e2e::WriteFile;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 using namespace std::chrono_literals;
 
 const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
@@ -33,7 +33,6 @@ const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
 class BatchLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     fs::create_directories(drive_ / "DOCS");
     WriteFile(drive_ / "DOCS" / "NOTES.TXT", "first line of the notes\r\nsecond line\r\n");
     // The editor: records its argument count and arguments, one per line, and ends.
@@ -82,7 +81,7 @@ class BatchLoop : public ::testing::Test {
   }
 
   // In this order, so that the program has ended before its folder goes.
-  e2e::TempFolder folder_{"lumavex-batch-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-batch-e2e"};
   const fs::path root_ = folder_.path();
   const fs::path drive_ = root_ / "c";
   std::unique_ptr<VTermTerminal> term_;

@@ -11,12 +11,12 @@
 #include <tuple>
 
 #include "e2e/notes_session.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::ReadFile;
+using testing_support::ReadFile;
 
 namespace {
 
@@ -36,7 +36,7 @@ class ChangedFolder : public e2e::NotesSession,
         fs::rename(drive_ / kFile, drive_ / "AWAY.TXT");
         break;
       case Change::Replaced:
-        e2e::WriteFile(root_ / "other.tmp", kOther);
+        testing_support::WriteFile(root_ / "other.tmp", kOther);
         fs::rename(root_ / "other.tmp", drive_ / kFile);
         break;
       case Change::Deleted:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class CodePageE2e : public ::testing::Test {
     term = std::make_unique<VTermTerminal>(e2e::BinaryPath(binary), std::move(args), options);
   }
 
-  e2e::TempFolder folder{"lumavex-code-page-e2e"};
+  testing_support::ScratchFolder folder{"lumavex-code-page-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 

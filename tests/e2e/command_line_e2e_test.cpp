@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
@@ -57,20 +57,19 @@ Finished RunPlain(const fs::path& folder, const std::string& binary, const std::
   waitpid(pid, &status, 0);
   Finished done;
   done.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  done.out = e2e::ReadFile(outFile);
-  done.err = e2e::ReadFile(errFile);
+  done.out = testing_support::ReadFile(outFile);
+  done.err = testing_support::ReadFile(errFile);
   return done;
 }
 
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   Finished Run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdoutPath = "") {
     return RunPlain(root_, binary, args,
                     {{"LUMAVEX_DRIVE_C", root_.string()}, {"LUMAVEX_STATE", (root_ / "state").string()}}, stdoutPath);
   }
 
-  e2e::TempFolder folder_{"lumavex-command-line-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-command-line-e2e"};
   const fs::path root_ = folder_.path();
 };
 
@@ -126,7 +125,7 @@ TEST_F(CommandLine, LumavexBatchFileArguments) {
 
 // Any other argument list, a flag among others included, is ignored: the program starts.
 TEST_F(CommandLine, KctwrxIgnoresOtherArguments) {
-  e2e::TempFolder folder("lumavex-args-e2e");
+  testing_support::ScratchFolder folder("lumavex-args-e2e");
   folder.Write("NOTES.TXT", "x\r\n");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help", "x"}, {"--versions"}, {"-h"}}) {
     SCOPED_TRACE(args.front());

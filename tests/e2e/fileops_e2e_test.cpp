@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "e2e/notes_session.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::ReadFile;
+using testing_support::ReadFile;
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST_F(FileopsSession, PrinterThatNeverEndsIsDeviceTimeout) {
 TEST_F(FileopsSession, CopyPastTheFileSizeLimitIsDiskFull) {
   std::string notes = kBytes;
   while (notes.size() < 30000) notes += "a line of the notes that makes them long enough\r\n";
-  e2e::WriteFile(drive_ / kFile, notes);
+  testing_support::WriteFile(drive_ / kFile, notes);
   StartViewer(/*withMouse=*/true, {}, {"/usr/bin/prlimit", "--fsize=10000"});
   Copy("C:\\SUB");
   ASSERT_TRUE(t().WaitForText("Disk full")) << t().ScreenText();
@@ -147,11 +147,10 @@ TEST_F(FileopsSession, CopyPastTheFileSizeLimitIsDiskFull) {
 class CreateUnderATakenName : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     fs::create_directories(c_);
     fs::create_directories(d_);
-    e2e::WriteFile(c_ / "report number two.txt", "TWO\r\n");
-    e2e::WriteFile(d_ / "REPORT~1.TXT", kSource);
+    testing_support::WriteFile(c_ / "report number two.txt", "TWO\r\n");
+    testing_support::WriteFile(d_ / "REPORT~1.TXT", kSource);
   }
 
   std::unique_ptr<e2e::VTermTerminal> Start(const fs::path& cwd) {
@@ -174,7 +173,7 @@ class CreateUnderATakenName : public ::testing::TestWithParam<int> {
 
   static inline const std::string kSource = "NEW\r\n";
   static inline const std::string kUsers = "the user's own file, longer than the source\r\n";
-  e2e::TempFolder folder_{"lumavex-taken-name-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-taken-name-e2e"};
   const fs::path root_ = folder_.path();
   const fs::path c_ = root_ / "c";
   const fs::path d_ = root_ / "d";
@@ -183,9 +182,9 @@ class CreateUnderATakenName : public ::testing::TestWithParam<int> {
 TEST_P(CreateUnderATakenName, IsRefusedAndTouchesNothing) {
   const int downs = GetParam();  // 3: Copy, 4: Move
   ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~1.TXT"));
-  e2e::WriteFile(c_ / "REPORT~1.TXT", kUsers);
+  testing_support::WriteFile(c_ / "REPORT~1.TXT", kUsers);
   ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~2.TXT"));
-  e2e::WriteFile(c_ / "report~1.txt", kUsers + "too");
+  testing_support::WriteFile(c_ / "report~1.txt", kUsers + "too");
   ASSERT_NO_FATAL_FAILURE(ListDriveC("REPORT~3.TXT"));
   fs::remove(c_ / "report number two.txt");
 

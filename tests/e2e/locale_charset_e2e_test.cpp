@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class LocaleCharsetE2e : public ::testing::Test {
     term = std::make_unique<VTermTerminal>(e2e::BinaryPath(binary), std::move(args), options);
   }
 
-  e2e::TempFolder folder{"lumavex-locale-e2e"};
+  testing_support::ScratchFolder folder{"lumavex-locale-e2e"};
   const fs::path drive = folder.path() / "c";
   std::string locale;
   std::unique_ptr<VTermTerminal> term;
@@ -87,7 +87,7 @@ TEST_F(LocaleCharsetE2e, UnderLatin1TheScreenIsLatin1BytesAndLineDrawingAndLeavi
 
 TEST_F(LocaleCharsetE2e, UnderKoi8rARenameTypedInCyrillicGivesTheCyrillicDosName) {
   REQUIRE_LOCALE("KOI8-R", "ru_RU", "ru_RU.KOI8-R");
-  e2e::WriteFile(drive / "note.txt", "NOTE\r\n");
+  testing_support::WriteFile(drive / "note.txt", "NOTE\r\n");
   Start("kctwrx09", {{"LUMAVEX_CODEPAGE", "866"}});
   ASSERT_TRUE(term->WaitForText("NOTE.TXT")) << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());
@@ -111,7 +111,7 @@ TEST_F(LocaleCharsetE2e, UnderKoi8rARenameTypedInCyrillicGivesTheCyrillicDosName
 TEST_F(LocaleCharsetE2e, LumavexEchoesInTheTerminalsCodeset) {
   REQUIRE_LOCALE("ISO-8859-1", "en_US", "en_US.ISO-8859-1");
   // "echo à ╔" in code page 850: Latin-1 has the letter, not the frame piece.
-  e2e::WriteFile(drive / "HELLO.BAT", "echo \x85 \xC9\r\n");
+  testing_support::WriteFile(drive / "HELLO.BAT", "echo \x85 \xC9\r\n");
   Start("lumavex", {{"LUMAVEX_CODEPAGE", "850"}}, {"C:\\HELLO.BAT"});
   ASSERT_TRUE(term->WaitForExit());
   EXPECT_EQ(term->exitCode(), 0);
@@ -123,7 +123,7 @@ TEST_F(LocaleCharsetE2e, LumavexsResetAfterAKilledProgramLeavesTheAlternateSet) 
   REQUIRE_LOCALE("ISO-8859-1", "en_US", "en_US.ISO-8859-1");
   std::string lines;
   for (int i = 0; i < 30; ++i) lines += std::string(80, '\xC4') + "\r\n";
-  e2e::WriteFile(drive / "BOX.TXT", lines);  // a page of line pieces, written last
+  testing_support::WriteFile(drive / "BOX.TXT", lines);  // a page of line pieces, written last
   Start("lumavex", {});
   ASSERT_TRUE(term->WaitForText("BOX.TXT")) << term->ScreenText();
   ASSERT_TRUE(term->WaitForQuiet());

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "e2e/shown_colours.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class MainWindowE2e : public ::testing::Test {
     return ShowsVga(cell.fg, fg) && ShowsVga(cell.bg, bg);
   }
 
-  e2e::TempFolder folder{"lumavex-main-e2e"};
+  testing_support::ScratchFolder folder{"lumavex-main-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 
@@ -177,7 +177,7 @@ TEST_F(MainWindowE2e, AProgramFileThatCannotStartIsReportedAndTheWindowComesBack
       {"JUNK.EXE", std::string("\0\1 no image", 11), true, "Bad file mode"},
   };
   for (const Case& c : cases) {
-    e2e::TempFolder here{"lumavex-main-e2e"};
+    testing_support::ScratchFolder here{"lumavex-main-e2e"};
     here.Write("A.TXT", "alpha line\r\n");
     here.Write(c.name, c.bytes);
     if (c.executable) fs::permissions(here.path() / c.name, fs::perms::owner_exec, fs::perm_options::add);
@@ -209,7 +209,7 @@ TEST_F(MainWindowE2e, AProgramFileThatCannotStartIsReportedAndTheWindowComesBack
 }
 
 TEST_F(MainWindowE2e, AFolderOnNoDriveIsRefusedBeforeTheTerminalIsTouched) {
-  e2e::TempFolder elsewhere{"lumavex-main-e2e"};
+  testing_support::ScratchFolder elsewhere{"lumavex-main-e2e"};
   e2e::TerminalOptions options;
   options.cwd = elsewhere.path().string();
   options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()}, {"LUMAVEX_DRIVE_Z", ""}, {"LUMAVEX_SOUND", "0"}};

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "e2e/notes_session.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using e2e::Key;
 using e2e::MouseAction;
-using e2e::ReadFile;
 using e2e::VTermTerminal;
+using testing_support::ReadFile;
 using namespace std::chrono_literals;
 
 namespace {

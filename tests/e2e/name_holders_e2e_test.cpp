@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::WriteFile;
+using testing_support::WriteFile;
 
 const std::string kOne = "report number one.txt";
 const std::string kTwo = "report number two.txt";
@@ -28,7 +28,6 @@ const std::string kNew = "report number a.txt";  // sorts first: by itself it wo
 class NameHolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     fs::create_directories(drive_);
   }
 
@@ -76,7 +75,7 @@ class NameHolders : public ::testing::Test {
   e2e::VTermTerminal& t() { return *term_; }
 
   // In this order, so that the program has ended before its folder goes.
-  e2e::TempFolder folder_{"lumavex-holders-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-holders-e2e"};
   const fs::path root_ = folder_.path();
   const fs::path drive_ = root_ / "c";
   std::unique_ptr<e2e::VTermTerminal> term_;

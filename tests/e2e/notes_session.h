@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace e2e {
 
@@ -25,9 +25,8 @@ class NotesSession : public ::testing::Test {
   explicit NotesSession(const std::string& folderPrefix) : folder_(folderPrefix) {}
 
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     std::filesystem::create_directories(drive_ / "SUB");
-    WriteFile(drive_ / kFile, kBytes);
+    testing_support::WriteFile(drive_ / kFile, kBytes);
   }
 
   // Starts kctwrx09 on C:\ and opens the viewer on NOTES.TXT with Enter; `env` is added to
@@ -65,7 +64,7 @@ class NotesSession : public ::testing::Test {
   VTermTerminal& t() { return *term_; }
 
   // In this order, so that the program has ended before its folder goes.
-  TempFolder folder_;
+  testing_support::ScratchFolder folder_;
   const std::filesystem::path root_ = folder_.path();
   const std::filesystem::path drive_ = root_ / "c";
   std::unique_ptr<VTermTerminal> term_;

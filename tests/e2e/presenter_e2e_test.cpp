@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
 #include "platform/base/vga_colours.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(Presenter, EightColourTerminalShowsBrightForegroundsBoldAndBackgroundsByLow
 
 // A direct-colour terminal description of our own, compiled for the test into `folder`:
 // xterm-256color that takes 24-bit colours. Returns the terminfo folder, empty on failure.
-std::string DirectColourTerminfo(const e2e::TempFolder& folder) {
+std::string DirectColourTerminfo(const testing_support::ScratchFolder& folder) {
   const std::string dir = (folder.path() / "terminfo").string();
   const std::string source = (folder.path() / "lumavex-direct.src").string();
   std::FILE* file = std::fopen(source.c_str(), "w");
@@ -114,7 +114,7 @@ std::string DirectColourTerminfo(const e2e::TempFolder& folder) {
 }
 
 TEST(Presenter, DirectColourTerminalGetsExactVgaColours) {
-  const e2e::TempFolder folder("lumavex-terminfo");
+  const testing_support::ScratchFolder folder("lumavex-terminfo");
   const std::string terminfo = DirectColourTerminfo(folder);
   ASSERT_FALSE(terminfo.empty()) << "tic could not compile the test terminal";
   e2e::TerminalOptions options = WithEnv("TERM", "lumavex-direct");

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 class RunScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     const fs::path source = LUMAVEX_SOURCE_DIR;
     fs::create_directories(tree_ / "tools");
     fs::create_directories(root_ / "bin");
@@ -29,7 +28,7 @@ class RunScript : public ::testing::Test {
     fs::copy(source / "samples", tree_ / "samples");
     fs::create_directory_symlink(LUMAVEX_BIN_DIR, tree_ / "build-run");
     for (const fs::path& stand_in : {tree_ / "tools" / "ensure-packages", root_ / "bin" / "cmake"}) {
-      e2e::WriteFile(stand_in, "#!/bin/sh\nexit 0\n");
+      testing_support::WriteFile(stand_in, "#!/bin/sh\nexit 0\n");
       fs::permissions(stand_in, fs::perms::owner_exec, fs::perm_options::add);
     }
   }
@@ -47,7 +46,7 @@ class RunScript : public ::testing::Test {
     term_ = std::make_unique<e2e::VTermTerminal>((tree_ / "run").string(), std::vector<std::string>{}, options);
   }
 
-  e2e::TempFolder folder_{"lumavex-run-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-run-e2e"};
   const fs::path root_ = folder_.path();
   const fs::path tree_ = root_ / "tree";
   std::unique_ptr<e2e::VTermTerminal> term_;
@@ -58,7 +57,7 @@ TEST_F(RunScript, SamplesAreDriveD) {
   Start({});
   ASSERT_TRUE(term_->WaitForText("LONG.TXT")) << term_->ScreenText();
   EXPECT_EQ(term_->RowText(3), "\u2551\u2502D:\\                            \u2502\u2551") << term_->ScreenText();
-  EXPECT_EQ(e2e::ReadFile(root_ / "c" / "TEXT.BAT"), "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n");
+  EXPECT_EQ(testing_support::ReadFile(root_ / "c" / "TEXT.BAT"), "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n");
   ASSERT_TRUE(term_->WaitForQuiet());
   term_->Press(e2e::Key::Esc);
   ASSERT_TRUE(term_->WaitForExit()) << term_->ScreenText();

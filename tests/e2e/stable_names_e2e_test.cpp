@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Key;
-using e2e::ReadFile;
-using e2e::WriteFile;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 const std::string kOne = "report number one.txt";
 const std::string kTwo = "report number two.txt";
@@ -26,7 +26,6 @@ const std::string kTwo = "report number two.txt";
 class StableNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.empty());
     fs::create_directories(drive_ / "SUB");
     WriteFile(drive_ / kOne, "ONE\r\n");
     WriteFile(drive_ / kTwo, "TWO\r\n");
@@ -80,7 +79,7 @@ class StableNames : public ::testing::Test {
   e2e::VTermTerminal& t() { return *term_; }
 
   // In this order, so that the program has ended before its folder goes.
-  e2e::TempFolder folder_{"lumavex-names-e2e"};
+  testing_support::ScratchFolder folder_{"lumavex-names-e2e"};
   const fs::path root_ = folder_.path();
   const fs::path drive_ = root_ / "c";
   std::unique_ptr<e2e::VTermTerminal> term_;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "e2e/shown_colours.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 // An interactive bash in the terminal, with job control, as a user's shell runs the program.
 struct Shell {
-  explicit Shell(const e2e::TempFolder& folder) {
+  explicit Shell(const testing_support::ScratchFolder& folder) {
     e2e::TerminalOptions options;
     options.cwd = folder.path().string();
     options.env = {{"LUMAVEX_DRIVE_C", folder.path().string()},
@@ -97,7 +97,7 @@ class TerminalLife : public ::testing::Test {
     EXPECT_TRUE(term->canonicalEcho());
   }
 
-  e2e::TempFolder folder{"lumavex-life-e2e"};
+  testing_support::ScratchFolder folder{"lumavex-life-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 
@@ -261,11 +261,11 @@ TEST_F(TerminalLife, ASignalAppendsItsLastBytesToAFileTheScreenGoesTo) {
   term = std::make_unique<VTermTerminal>(
       "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" >\"$1\"", e2e::BinaryPath("kctwrx09"), screen},
       options);
-  ASSERT_TRUE(term->WaitUntil([&] { return e2e::ReadFile(screen).find("BETA.TXT") != std::string::npos; }));
-  const std::string before = e2e::ReadFile(screen);
+  ASSERT_TRUE(term->WaitUntil([&] { return testing_support::ReadFile(screen).find("BETA.TXT") != std::string::npos; }));
+  const std::string before = testing_support::ReadFile(screen);
   ASSERT_EQ(kill(term->pid(), SIGTERM), 0);  // the shell's exec made it the program
   ASSERT_TRUE(term->WaitForExit());
-  const std::string after = e2e::ReadFile(screen);
+  const std::string after = testing_support::ReadFile(screen);
   EXPECT_GT(after.size(), before.size());
   EXPECT_EQ(after.substr(0, before.size()), before);
 }
@@ -296,8 +296,8 @@ TEST_F(TerminalLife, NoTerminalAtAllIsSaidSo) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(e2e::ReadFile(err), "Cannot open the terminal: the input is not a terminal.\n");
-  EXPECT_EQ(e2e::ReadFile(out), "");
+  EXPECT_EQ(testing_support::ReadFile(err), "Cannot open the terminal: the input is not a terminal.\n");
+  EXPECT_EQ(testing_support::ReadFile(out), "");
 }
 
 TEST_F(TerminalLife, KeysWhileTheTerminalIsTooSmallNeverReachTheProgram) {

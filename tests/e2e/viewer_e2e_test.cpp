@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "e2e/shown_colours.h"
-#include "e2e/temp_folder.h"
 #include "e2e/vterm_terminal.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class ViewerE2e : public ::testing::Test {
     ASSERT_TRUE(term->WaitForQuiet());
   }
 
-  e2e::TempFolder folder{"lumavex-viewer-e2e"};
+  testing_support::ScratchFolder folder{"lumavex-viewer-e2e"};
   std::unique_ptr<VTermTerminal> term;
 };
 

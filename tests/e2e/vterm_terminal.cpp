@@ -18,10 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <exception>
 #include <gtest/gtest.h>
 
 #include "platform/base/utf8.h"
@@ -161,11 +158,6 @@ std::vector<std::string> Environment(const TerminalOptions& options) {
   return env;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string> args,
@@ -186,18 +178,18 @@ VTermTerminal::VTermTerminal(const std::string& program, std::vector<std::string
   const bool stateGiven = std::any_of(options.env.begin(), options.env.end(),
                                       [](const auto& var) { return var.first == "LUMAVEX_STATE"; });
   if (!stateGiven) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumavex-state-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "no temporary state folder: " << std::strerror(errno);
+    try {
+      stateFolder_.emplace("lumavex-state");
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
       status_ = -1;
       return;
     }
-    stateFolder_ = pattern;
     // The program's own, also when it runs as another user.
-    if (options.user && chown(stateFolder_.c_str(), options.user->first, options.user->second) != 0) {
+    if (options.user && chown(stateFolder_->path().c_str(), options.user->first, options.user->second) != 0) {
       ADD_FAILURE() << "state folder for the user: " << std::strerror(errno);
     }
-    options.env.emplace_back("LUMAVEX_STATE", stateFolder_);
+    options.env.emplace_back("LUMAVEX_STATE", stateFolder_->path().string());
   }
 
   std::vector<std::string> argvText = {program};
@@ -243,8 +235,6 @@ VTermTerminal::~VTermTerminal() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
-  std::error_code ignored;
-  if (!stateFolder_.empty()) std::filesystem::remove_all(stateFolder_, ignored);
 }
 
 void VTermTerminal::Send(std::string_view bytes) {
@@ -435,14 +425,15 @@ void VTermTerminal::SignalGroup(int signo) {
 
 bool VTermTerminal::ProcessStopped(pid_t pid) {
   // The state follows the command name, which is in parentheses and may hold blanks.
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
 }
 
 std::vector<pid_t> VTermTerminal::ChildrenOf(pid_t pid) {
   std::vector<pid_t> found;
-  const std::string ids = ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+  const std::string ids = testing_support::ReadFile(task + "/children");
   std::size_t at = 0;
   while (at < ids.size()) {
     const std::size_t end = std::min(ids.find(' ', at), ids.size());

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -150,7 +152,8 @@ class VTermTerminal {
 
   int rows_;
   int cols_;
-  std::string stateFolder_;  // made for the program when the test gave none
+  // Made for the program when the test gave none; it goes after the program has been ended.
+  std::optional<testing_support::ScratchFolder> stateFolder_;
   int master_ = -1;
   int slave_ = -1;  // kept open so the terminal's modes can be read after the program ends
   pid_t pid_ = -1;

@@ -15,22 +15,22 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "support/batch_files.h"
+#include "support/scratch_folder.h"
 
 using platform::ChildEnd;
 using platform::CommandRunner;
 using platform::HostCommand;
 using platform::HostCommands;
-using testing_support::TempFolder;
+using testing_support::ScratchFolder;
 
 namespace {
 
 constexpr const char* kScript = "#!/bin/sh\nexit 0\n";
 
 TEST(BatchCommands, EditorIsTheFirstSettingWhoseProgramIsFound) {
-  TempFolder folder;
-  for (const char* name : {"bin/myed", "bin/nano", "bin/vi", "vionly/vi"}) folder.WriteFile(name, kScript, true);
-  folder.WriteFile("bin/plain", kScript);  // not executable
+  ScratchFolder folder{"lumavex-batch"};
+  for (const char* name : {"bin/myed", "bin/nano", "bin/vi", "vionly/vi"}) folder.Write(name, kScript, true);
+  folder.Write("bin/plain", kScript);  // not executable
   const std::string bin = folder.Host("bin");
   struct Case {
     const char* name;
@@ -57,9 +57,9 @@ TEST(BatchCommands, EditorIsTheFirstSettingWhoseProgramIsFound) {
 }
 
 TEST(BatchCommands, ProgramIsFoundBesideTheInterpreterFirst) {
-  TempFolder folder;
-  folder.WriteFile("beside/kctwrx09", kScript, true);
-  folder.WriteFile("bin/kctwrx09", kScript, true);
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("beside/kctwrx09", kScript, true);
+  folder.Write("bin/kctwrx09", kScript, true);
   const std::string bin = folder.Host("bin");
   EXPECT_EQ(platform::ProgramCommand(HostCommands{folder.Host("beside"), bin, "", ""})->program,
             folder.Host("beside") + "/kctwrx09");
@@ -82,12 +82,12 @@ struct CountedTerminal : platform::CommandTerminal {
 };
 
 TEST(BatchCommands, HowAChildEnded) {
-  TempFolder folder;
-  folder.WriteFile("exits", "#!/bin/sh\nexit 3\n", true);
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("exits", "#!/bin/sh\nexit 3\n", true);
   // The child must get SIGINT's default action back although the interpreter ignores it.
-  folder.WriteFile("interrupted", "#!/bin/sh\nkill -INT $$\nexit 0\n", true);
-  folder.WriteFile("killed", "#!/bin/sh\nkill -KILL $$\nexit 0\n", true);
-  folder.WriteFile("garbage", "not a program\n", true);
+  folder.Write("interrupted", "#!/bin/sh\nkill -INT $$\nexit 0\n", true);
+  folder.Write("killed", "#!/bin/sh\nkill -KILL $$\nexit 0\n", true);
+  folder.Write("garbage", "not a program\n", true);
   struct Case {
     const char* name;
     ChildEnd expected;
@@ -135,7 +135,7 @@ TEST(BatchCommands, HowAChildEnded) {
 // after the grace time. A command that obeys has a grace far longer than it needs, however
 // busy the host; the one that ignores the signal a short one, which it always sits out.
 TEST(BatchCommands, SignalsSentToTheInterpreterGoOnToTheCommand) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   using std::chrono::milliseconds;
   struct Case {
     const char* name;
@@ -153,7 +153,7 @@ TEST(BatchCommands, SignalsSentToTheInterpreterGoOnToTheCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folder.WriteFile("cmd", "#!/bin/sh\n" + c.script, true);
+    folder.Write("cmd", "#!/bin/sh\n" + c.script, true);
     const auto started = std::chrono::steady_clock::now();
     platform::PassedSignals signals(c.grace);
     const platform::ChildResult result = platform::RunChild(HostCommand{folder.Host("cmd"), {"cmd"}}, signals);
@@ -177,10 +177,10 @@ TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
     bool TakesKeys() override { return false; }
     std::string ReadKey() override { return {}; }
   };
-  TempFolder folder;
-  folder.WriteFile("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("bin/dies", "#!/bin/sh\nkill -HUP $PPID\nexec sleep 30\n", true);
   // The sleep is started before the signal is asked for, so that the trap always has it.
-  folder.WriteFile("bin/exits", "#!/bin/sh\nsleep 30 &\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nwait\n", true);
+  folder.Write("bin/exits", "#!/bin/sh\nsleep 30 &\ntrap 'kill $!; exit 143' TERM\nkill -TERM $PPID\nwait\n", true);
   platform::Dos dos(platform::DosSettings{});
   const auto run = [&](const char* command) {
     std::ostringstream out;
@@ -198,7 +198,7 @@ TEST(BatchCommandsDeathTest, ASignalSentToTheInterpreterEndsItByThatSignal) {
 // The DOS layer catches SIGXFSZ (a write past the file-size limit is Disk full), but what it
 // starts must meet the limit as usual: neither caught nor ignored there.
 TEST(BatchCommands, ChildrenGetTheFileSizeSignalsDefault) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   platform::DosSettings settings;
   settings.lpt1 = "|exec cat /proc/self/status > '" + folder.Host("printer") + "'";
   platform::Dos dos(settings);
@@ -217,7 +217,7 @@ TEST(BatchCommands, ChildrenGetTheFileSizeSignalsDefault) {
   dos.Open("LPT1", platform::OpenMode::Output, 1);
   dos.Close(1);
   for (const char* started : {"child", "printer"}) {
-    const std::string status = folder.ReadFile(started);
+    const std::string status = folder.Read(started);
     EXPECT_EQ(dispositionBits(status, "SigIgn") & bit, 0U) << started;
     EXPECT_EQ(dispositionBits(status, "SigCgt") & bit, 0U) << started;
   }
@@ -226,16 +226,16 @@ TEST(BatchCommands, ChildrenGetTheFileSizeSignalsDefault) {
 // A drive folder whose host path holds blanks, quotes and shell syntax: edit hands the
 // editor the host path as one argument, and nothing in it is run.
 TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   const std::string drive = folder.Host("dr ive;$(touch PWNED)'\"`touch PWNED2`");
   std::filesystem::create_directories(drive);
-  folder.WriteFile("record.sh",
+  folder.Write("record.sh",
                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + folder.Host("record.txt") + "'\n", true);
   platform::DosSettings settings;
   settings.driveFolders['C' - 'A'] = drive;
   platform::Dos dos(settings);
   std::filesystem::create_directories(drive + "/work");
-  folder.WriteFile("dr ive;$(touch PWNED)'\"`touch PWNED2`/work/notes.txt", "x\r\n");
+  folder.Write("dr ive;$(touch PWNED)'\"`touch PWNED2`/work/notes.txt", "x\r\n");
 
   struct Case {
     const char* name;
@@ -257,7 +257,7 @@ TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
     CountedTerminal terminal;
     platform::HostCommandRunner runner(dos, HostCommands{"", "", folder.Host("record.sh"), ""}, out, terminal);
     EXPECT_EQ(runner.Run("EDIT", c.arguments), CommandRunner::Outcome::Done);
-    EXPECT_EQ(folder.ReadFile("record.txt"), c.recorded);
+    EXPECT_EQ(folder.Read("record.txt"), c.recorded);
     EXPECT_EQ(out.str(), c.printed);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.Host("PWNED")));
@@ -273,7 +273,7 @@ TEST(BatchCommands, EditGivesTheEditorOneHostPathPerFile) {
 // With no editor at all, edit says so; at a terminal it waits for a key before the batch
 // file goes on (to start the program over the message), elsewhere it does not wait.
 TEST(BatchCommands, EditWithoutAnEditorSaysSoAndWaitsForAKeyAtATerminal) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   platform::Dos dos(platform::DosSettings{});
   for (const bool keys : {true, false}) {
     SCOPED_TRACE(keys ? "at a terminal" : "input not a terminal");
@@ -291,8 +291,8 @@ TEST(BatchCommands, EditWithoutAnEditorSaysSoAndWaitsForAKeyAtATerminal) {
 // The terminal is put back after a command that a signal ended, before anything else, and
 // only then; the command's status is the runner's last status either way.
 TEST(BatchCommands, ACommandEndedByASignalHasTheTerminalReset) {
-  TempFolder folder;
-  folder.WriteFile("bin/kctwrx09", "#!/bin/sh\n[ \"$1\" = die ] && kill -KILL $$\nexit \"$1\"\n", true);
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("bin/kctwrx09", "#!/bin/sh\n[ \"$1\" = die ] && kill -KILL $$\nexit \"$1\"\n", true);
   platform::Dos dos(platform::DosSettings{});
   std::ostringstream out;
   CountedTerminal terminal;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "support/batch_files.h"
+#include "support/scratch_folder.h"
 
-using testing_support::TempFolder;
+using testing_support::ScratchFolder;
 
 namespace {
 
@@ -30,32 +30,32 @@ platform::DosSettings DriveC(const std::string& folder) {
 }
 
 TEST(BatchStart, WritesTheRestingFormWhenTextBatIsMissing) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   const platform::DosSettings settings = DriveC(folder.Host("share/lumavex/drive_c"));
   platform::Dos dos(settings);
   const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
   EXPECT_EQ(start.problem, "");
   EXPECT_EQ(start.hostPath, folder.Host("share/lumavex/drive_c/TEXT.BAT"));
-  EXPECT_EQ(folder.ReadFile("share/lumavex/drive_c/TEXT.BAT"), "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n");
+  EXPECT_EQ(folder.Read("share/lumavex/drive_c/TEXT.BAT"), "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n");
   EXPECT_EQ(platform::kRestingTextBat.size(), 29u);
 }
 
 TEST(BatchStart, LeavesAnExistingBatchFileAlone) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   const std::string editForm = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\nedit C:\\A.TXT\r\ngoto zacni\r\n";
-  folder.WriteFile("c/text.bat", editForm);  // DOS finds it under its upper-case name
+  folder.Write("c/text.bat", editForm);  // DOS finds it under its upper-case name
   const platform::DosSettings settings = DriveC(folder.Host("c"));
   platform::Dos dos(settings);
   const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
   EXPECT_EQ(start.problem, "");
   EXPECT_EQ(start.hostPath, folder.Host("c/text.bat"));
-  EXPECT_EQ(folder.ReadFile("c/text.bat"), editForm);
+  EXPECT_EQ(folder.Read("c/text.bat"), editForm);
   EXPECT_FALSE(std::filesystem::exists(folder.Host("c/TEXT.BAT")));
 }
 
 TEST(BatchStart, SaysWhyThereIsNoBatchFile) {
-  TempFolder folder;
-  folder.WriteFile("file", "");
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("file", "");
   struct Case {
     const char* name;
     std::string driveC;
@@ -79,7 +79,7 @@ TEST(BatchStart, SaysWhyThereIsNoBatchFile) {
 // open), a folder, a link that leads nowhere (following it would make a file where it
 // points): one line says what is there, and nothing is written.
 TEST(BatchStart, SaysWhatIsThereInsteadOfABatchFile) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   std::filesystem::create_directories(folder.Host("c"));
   const std::string textBat = folder.Host("c/TEXT.BAT");
   struct Case {
@@ -109,8 +109,8 @@ TEST(BatchStart, SaysWhatIsThereInsteadOfABatchFile) {
 // An empty batch file is written through a link to it, as the program's own write goes, and
 // keeps its mode.
 TEST(BatchStart, WritesThroughALinkAndKeepsTheMode) {
-  TempFolder folder;
-  folder.WriteFile("c/KEPT/batch.txt", "");
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("c/KEPT/batch.txt", "");
   ASSERT_EQ(::chmod(folder.Host("c/KEPT/batch.txt").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("KEPT/batch.txt", folder.Host("c/TEXT.BAT").c_str()), 0);
   const platform::DosSettings settings = DriveC(folder.Host("c"));
@@ -120,7 +120,7 @@ TEST(BatchStart, WritesThroughALinkAndKeepsTheMode) {
   struct stat st;
   ASSERT_EQ(::lstat(folder.Host("c/TEXT.BAT").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
-  EXPECT_EQ(folder.ReadFile("c/KEPT/batch.txt"), std::string(platform::kRestingTextBat));
+  EXPECT_EQ(folder.Read("c/KEPT/batch.txt"), std::string(platform::kRestingTextBat));
   ASSERT_EQ(::stat(folder.Host("c/KEPT/batch.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -137,7 +137,7 @@ std::vector<std::string> Temporaries(const std::string& folder) {
 // began: it gets the resting form. A temporary whose writer has ended goes; a running
 // writer's stays.
 TEST(BatchStart, TakesAnEmptyBatchFileAsMissingAndRemovesLeftovers) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   const pid_t ended = ::fork();
   if (ended == 0) std::_Exit(0);
   ASSERT_GT(ended, 0);
@@ -146,14 +146,14 @@ TEST(BatchStart, TakesAnEmptyBatchFileAsMissingAndRemovesLeftovers) {
   const std::string running = ".TEXT.BAT.lumavex-" + std::to_string(::getpid()) + "-7";
   for (const bool empty : {true, false}) {
     SCOPED_TRACE(empty ? "empty" : "whole");
-    folder.WriteFile("c/TEXT.BAT", empty ? "" : "@ECHO OFF\r\n");
-    folder.WriteFile("c/" + leftover, "@ECHO");
-    folder.WriteFile("c/" + running, "");
+    folder.Write("c/TEXT.BAT", empty ? "" : "@ECHO OFF\r\n");
+    folder.Write("c/" + leftover, "@ECHO");
+    folder.Write("c/" + running, "");
     const platform::DosSettings settings = DriveC(folder.Host("c"));
     platform::Dos dos(settings);
     const platform::BatchStart start = platform::PrepareTextBat(dos, settings);
     EXPECT_EQ(start.problem, "");
-    EXPECT_EQ(folder.ReadFile("c/TEXT.BAT"), empty ? std::string(platform::kRestingTextBat) : "@ECHO OFF\r\n");
+    EXPECT_EQ(folder.Read("c/TEXT.BAT"), empty ? std::string(platform::kRestingTextBat) : "@ECHO OFF\r\n");
     EXPECT_EQ(Temporaries(folder.Host("c")), std::vector<std::string>{running});
   }
 }
@@ -161,7 +161,7 @@ TEST(BatchStart, TakesAnEmptyBatchFileAsMissingAndRemovesLeftovers) {
 // Past the file-size limit (in a child process) the resting form is not written at all:
 // no batch file rather than a part of one, and the reason said.
 TEST(BatchStart, WritesNoPartOfTheRestingForm) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   const platform::DosSettings settings = DriveC(folder.Host("c"));
   std::filesystem::create_directories(folder.Host("c"));
   const auto child = [&] {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "platform/shell/batch_reader.h"
-#include "support/batch_files.h"
+#include "support/scratch_folder.h"
 
 using platform::BatchFileReader;
 using platform::BatchLine;
 using platform::BatchReader;
 using platform::CommandInterpreter;
 using platform::CommandRunner;
-using testing_support::TempFolder;
+using testing_support::ScratchFolder;
 
 namespace {
 
@@ -245,8 +245,8 @@ const std::string kResting = "@ECHO OFF\r\n:zacni\r\nkctwrx09\r\n";
 const std::string kEditForm = kResting + "edit C:\\WORK\\NOTES.TXT\r\ngoto zacni\r\n";
 
 TEST(BatchFileReader, SplitsLinesAtTheirOffsets) {
-  TempFolder folder;
-  folder.WriteFile("A.BAT", "one\r\ntwo\nthree\r\n\r\nlast\r");
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("A.BAT", "one\r\ntwo\nthree\r\n\r\nlast\r");
   BatchFileReader reader(folder.Host("A.BAT"));
   std::vector<std::string> texts;
   std::vector<std::int64_t> offsets;
@@ -272,7 +272,7 @@ TEST(BatchFileReader, SplitsLinesAtTheirOffsets) {
 
   // A line longer than one read of the file.
   const std::string longLine(2000, 'x');
-  folder.WriteFile("LONG.BAT", longLine + "\r\nnext\r\n");
+  folder.Write("LONG.BAT", longLine + "\r\nnext\r\n");
   const BatchLine first = BatchFileReader(folder.Host("LONG.BAT")).ReadLine(0);
   EXPECT_EQ(first.text, longLine);
   EXPECT_EQ(first.next, 2002);
@@ -282,15 +282,15 @@ TEST(BatchFileReader, SplitsLinesAtTheirOffsets) {
 // edit form and ends; the interpreter goes on at byte 29 with the editor and the GOTO, starts
 // the program again, which leaves the resting form, and the batch ends.
 TEST(BatchFileReader, ProgramThatRewritesTheBatchFileSteersTheLoop) {
-  TempFolder folder;
-  folder.WriteFile("TEXT.BAT", kResting);
+  ScratchFolder folder{"lumavex-batch"};
+  folder.Write("TEXT.BAT", kResting);
   BatchFileReader reader(folder.Host("TEXT.BAT"));
   EXPECT_EQ(reader.ReadLine(19).next, 29);
 
   RecordingRunner runner;
   runner.action = [&folder](std::size_t n) {
-    if (n == 1) folder.WriteFile("TEXT.BAT", kEditForm);
-    if (n == 3) folder.WriteFile("TEXT.BAT", kResting);
+    if (n == 1) folder.Write("TEXT.BAT", kEditForm);
+    if (n == 3) folder.Write("TEXT.BAT", kResting);
     return CommandRunner::Outcome::Done;
   };
   const BatchRun run = RunText(reader, runner);
@@ -300,7 +300,7 @@ TEST(BatchFileReader, ProgramThatRewritesTheBatchFileSteersTheLoop) {
 }
 
 TEST(BatchFileReader, MissingOrDeletedBatchFile) {
-  TempFolder folder;
+  ScratchFolder folder{"lumavex-batch"};
   {
     BatchFileReader reader(folder.Host("TEXT.BAT"));
     RecordingRunner runner;
@@ -310,7 +310,7 @@ TEST(BatchFileReader, MissingOrDeletedBatchFile) {
     EXPECT_TRUE(runner.ran.empty());
   }
   {
-    folder.WriteFile("TEXT.BAT", kEditForm);
+    folder.Write("TEXT.BAT", kEditForm);
     BatchFileReader reader(folder.Host("TEXT.BAT"));
     RecordingRunner runner;
     runner.action = [&folder](std::size_t) {

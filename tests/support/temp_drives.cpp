@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +14,6 @@ namespace fs = std::filesystem;
 
 TempDrives::TempDrives(std::initializer_list<char> letters)
     : previousDirectory_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  std::string pattern = (fs::temp_directory_path() / "lumavex-drives-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
   fs::create_directory(outside());
   for (char letter : letters) {
     const std::string drive = folder(letter);
@@ -35,12 +31,9 @@ TempDrives::~TempDrives() {
     }
     ::close(previousDirectory_);
   }
-  std::error_code ignored;
-  // Read-only files only lack the owner write bit; their folders stay writable.
-  fs::remove_all(root_, ignored);
 }
 
-std::string TempDrives::folder(char letter) const { return root_ + "/drive_" + static_cast<char>(letter - 'A' + 'a'); }
+std::string TempDrives::folder(char letter) const { return root_.Host(std::string("drive_") + static_cast<char>(letter - 'A' + 'a')); }
 
 std::string TempDrives::Path(char letter, std::string_view relative) const {
   return relative.empty() ? folder(letter) : folder(letter) + "/" + std::string(relative);
@@ -61,12 +54,7 @@ void TempDrives::SetReadOnly(char letter, std::string_view relative, bool readOn
                   readOnly ? fs::perm_options::remove : fs::perm_options::add);
 }
 
-void TempDrives::WriteHostFile(const std::string& hostPath, std::string_view bytes) {
-  fs::create_directories(fs::path(hostPath).parent_path());
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + hostPath);
-}
+void TempDrives::WriteHostFile(const std::string& hostPath, std::string_view bytes) { WriteFile(hostPath, bytes); }
 
 std::string TempDrives::ReadHostFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);

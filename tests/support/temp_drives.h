@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "support/scratch_folder.h"
 
 namespace testing_support {
 
@@ -27,11 +28,11 @@ class TempDrives {
   std::string folder(char letter) const;
   // A host path inside a drive's folder: relative uses '/' and host names as they are.
   std::string Path(char letter, std::string_view relative) const;
-  std::string printerFile() const { return root_ + "/lpt1.prn"; }
+  std::string printerFile() const { return root_.Host("lpt1.prn"); }
   // The alias memory's folder, beside the drives (made when first written).
-  std::string stateFolder() const { return root_ + "/state"; }
+  std::string stateFolder() const { return root_.Host("state"); }
   // A folder beside the drives that belongs to no drive.
-  std::string outside() const { return root_ + "/outside"; }
+  std::string outside() const { return root_.Host("outside"); }
 
   // Host files by drive and relative path (parent folders made as needed).
   void Write(char letter, std::string_view relative, std::string_view bytes) const;
@@ -46,7 +47,7 @@ class TempDrives {
   static bool HostExists(const std::string& hostPath);
 
  private:
-  std::string root_;
+  ScratchFolder root_{"lumavex-drives"};
   int previousDirectory_ = -1;
   platform::DosSettings settings_;
 };

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "menu/mouse_services.h"
@@ -16,9 +13,6 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 TestMachine::TestMachine(MachineOptions options) : previousDirectory_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "lumavex-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = fs::canonical(pattern);
   platform::MachineSettings settings;
   for (const char letter : "C" + options.moreDrives) {
     fs::create_directories(DriveFolder(letter));
@@ -29,7 +23,7 @@ TestMachine::TestMachine(MachineOptions options) : previousDirectory_(fs::curren
     settings.dos.driveFolders[static_cast<std::size_t>(letter - 'A')] = Host(folder).string();
   }
   settings.dos.lpt1 = PrinterFile().string();
-  settings.dos.stateFolder = (root_ / "state").string();
+  settings.dos.stateFolder = root_.Host("state");
   settings.dos.codePage = *platform::CodePage::OfNumber(options.codePage);
   settings.mouse = options.mouse;
   settings.sound = options.sound;
@@ -41,14 +35,13 @@ TestMachine::TestMachine(MachineOptions options) : previousDirectory_(fs::curren
 }
 
 TestMachine::~TestMachine() {
+  // The machine goes, and the host's current directory is put back, before the folders do.
   pc_.reset();
   std::error_code ignored;
   fs::current_path(previousDirectory_, ignored);
-  // Read-only files are made so by the owner write bit; the folders themselves stay writable.
-  fs::remove_all(root_, ignored);
 }
 
-fs::path TestMachine::DriveFolder(char letter) const { return root_ / std::string(1, letter); }
+fs::path TestMachine::DriveFolder(char letter) const { return root_.path() / std::string(1, letter); }
 
 fs::path TestMachine::Host(std::string_view path) const {
   char drive = 'C';
@@ -61,15 +54,10 @@ fs::path TestMachine::Host(std::string_view path) const {
 }
 
 void TestMachine::WriteFile(std::string_view path, std::string_view bytes) const {
-  fs::create_directories(Host(path).parent_path());
-  std::ofstream out(Host(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  testing_support::WriteFile(Host(path), bytes);
 }
 
-std::string TestMachine::ReadFile(std::string_view path) const {
-  std::ifstream in(Host(path), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string TestMachine::ReadFile(std::string_view path) const { return testing_support::ReadFile(Host(path)); }
 
 bool TestMachine::Exists(std::string_view path) const { return fs::exists(Host(path)); }
 
@@ -99,10 +87,7 @@ std::vector<std::string> TestMachine::Names(std::string_view folder) const {
   return names;
 }
 
-std::string TestMachine::Printed() const {
-  std::ifstream in(PrinterFile(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string TestMachine::Printed() const { return testing_support::ReadFile(PrinterFile()); }
 
 namespace {
 platform::MouseReport Report(platform::MouseReport::Action action, bool held, int row, int col,

@@ -19,6 +19,7 @@
 #include "platform/headless/headless_console.h"
 #include "platform/pc/machine.h"
 #include "support/host_faults.h"
+#include "support/scratch_folder.h"
 
 namespace testing_support {
 
@@ -64,7 +65,7 @@ class TestMachine {
   void SetModified(std::string_view path, std::time_t when) const;
   std::time_t Modified(std::string_view path) const;
   std::vector<std::string> Names(std::string_view folder) const;  // sorted
-  std::filesystem::path PrinterFile() const { return root_ / "lpt1.prn"; }  // where "LPT1" goes
+  std::filesystem::path PrinterFile() const { return root_.path() / "lpt1.prn"; }  // where "LPT1" goes
   std::string Printed() const;
 
   // Mouse reports in 1-based text cells, with the left button.
@@ -87,7 +88,7 @@ class TestMachine {
 
  private:
   std::filesystem::path previousDirectory_;
-  std::filesystem::path root_;
+  ScratchFolder root_{"lumavex-test"};
   std::unique_ptr<platform::Machine> pc_;
 };
 
