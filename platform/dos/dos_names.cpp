@@ -368,24 +368,58 @@ std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints) {
   return sum;
 }
 
-ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered, CodePage page) {
-  const std::size_t count = hostNames.size();
-  ShortNames result;
-  std::vector<std::string>& dosNames = result.dosNames;
-  dosNames.resize(count);
-  enum Kind : std::uint8_t { kFixed = 1, kPlain, kAliased, kUnnamed };
-  std::vector<std::uint8_t> kind(count, 0);
+namespace {
 
-  // The remembered aliases of the names still there, as (pair, listing index) in the
-  // memory's order. The memory holds them in the order the folder listed them, which a folder
-  // mostly keeps: walked beside the listing, most match in place (a pair whose file went is
-  // stepped over), and only the rest are looked up.
-  const std::vector<std::pair<std::string_view, std::string_view>>& pairs = remembered.aliases;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> matches;
+// A remembered alias of a host name still listed: (its pair's place in the memory, the host
+// name's place in the listing).
+using Match = std::pair<std::uint32_t, std::uint32_t>;
+using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// The pairs that the walk beside the listing did not meet in place, looked up by host name
+// among the host names it left unmatched; the matches then go back into the memory's order.
+// What is left of them names the remembered host names the folder no longer holds.
+void MatchLeftover(const std::vector<std::string>& hostNames, const Pairs& pairs,
+                   const std::vector<std::uint32_t>& leftover, const std::vector<std::uint32_t>& unmatched,
+                   std::vector<Match>& matches, std::vector<std::string_view>& forgotten) {
+  tsl::robin_map<std::string_view, std::uint32_t, NameHash, std::equal_to<std::string_view>,
+                 std::allocator<std::pair<std::string_view, std::uint32_t>>, true>
+      rest;
+  rest.reserve(leftover.size());
+  for (const std::uint32_t k : leftover) rest.try_emplace(pairs[k].first, k);  // of one host name, the first
+  std::vector<char> met(pairs.size(), 0);
+  for (const auto& [k, i] : matches) met[k] = 1;
+  const std::size_t inPlace = matches.size();
+  for (const std::uint32_t i : unmatched) {
+    const auto it = rest.find(hostNames[i]);
+    if (it == rest.end() || met[it->second]) continue;
+    met[it->second] = 1;
+    matches.emplace_back(it->second, i);
+  }
+  if (matches.size() != inPlace) std::sort(matches.begin(), matches.end());
+  // A second pair of a host name that is there is no file gone.
+  tsl::robin_set<std::string_view, NameHash> gone;
+  for (const std::uint32_t k : leftover) {
+    if (!met[k]) gone.insert(pairs[k].first);
+  }
+  if (!gone.empty()) {
+    for (const auto& [k, i] : matches) gone.erase(hostNames[i]);
+    forgotten.assign(gone.begin(), gone.end());
+  }
+}
+
+// The remembered aliases of the host names still there, in the memory's order; the
+// remembered host names the folder no longer holds go to `forgotten`. The memory holds the
+// pairs in the order the folder listed them, which a folder mostly keeps: walked beside the
+// listing, most match in place (a pair whose file went is stepped over), and only the rest
+// are looked up.
+std::vector<Match> MatchRemembered(const std::vector<std::string>& hostNames, const Pairs& pairs,
+                                   std::vector<std::string_view>& forgotten) {
+  std::vector<Match> matches;
+  if (pairs.empty()) return matches;
   std::vector<std::uint32_t> unmatched;
   std::vector<std::uint32_t> leftover;  // pairs not met in place
   std::size_t p = 0;
-  for (std::size_t i = 0; i < count && !pairs.empty(); ++i) {
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (p + 1 < pairs.size() && hostNames[i] != pairs[p].first && hostNames[i] == pairs[p + 1].first) {
       leftover.push_back(static_cast<std::uint32_t>(p++));
     }
@@ -396,142 +430,182 @@ ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Rem
     }
   }
   for (; p < pairs.size(); ++p) leftover.push_back(static_cast<std::uint32_t>(p));
-  if (!leftover.empty()) {
-    tsl::robin_map<std::string_view, std::uint32_t, NameHash, std::equal_to<std::string_view>,
-                   std::allocator<std::pair<std::string_view, std::uint32_t>>, true>
-        rest;
-    rest.reserve(leftover.size());
-    for (const std::uint32_t k : leftover) rest.try_emplace(pairs[k].first, k);  // of one host name, the first
-    std::vector<char> met(pairs.size(), 0);
-    for (const auto& [k, i] : matches) met[k] = 1;
-    const std::size_t inPlace = matches.size();
-    for (const std::uint32_t i : unmatched) {
-      const auto it = rest.find(hostNames[i]);
-      if (it == rest.end() || met[it->second]) continue;
-      met[it->second] = 1;
-      matches.emplace_back(it->second, i);
-    }
-    if (matches.size() != inPlace) std::sort(matches.begin(), matches.end());
-    // Remembered host names the folder no longer holds; a second pair of a host name that is
-    // there is no file gone.
-    tsl::robin_set<std::string_view, NameHash> gone;
-    for (const std::uint32_t k : leftover) {
-      if (!met[k]) gone.insert(pairs[k].first);
-    }
-    if (!gone.empty()) {
-      for (const auto& [k, i] : matches) gone.erase(hostNames[i]);
-      result.forgotten.assign(gone.begin(), gone.end());
-    }
+  if (!leftover.empty()) MatchLeftover(hostNames, pairs, leftover, unmatched, matches, forgotten);
+  return matches;
+}
+
+// A folder's assignment in the making, index for index with the host names.
+struct Deal {
+  enum Kind : std::uint8_t {
+    kOpen,      // not dealt yet
+    kFixed,     // keeps its remembered alias
+    kPlain,     // holds its plain name
+    kAliased,   // gets a ~N
+    kUnnamed,   // no ~N is left for it
+  };
+
+  Deal(const std::vector<std::string>& names, std::vector<std::string>& dealt)
+      : hostNames(names), dosNames(dealt), kind(names.size(), kOpen) {
+    dosNames.resize(names.size());
   }
 
-  // The plain names of the others, where they have one; those without one get an alias.
-  std::vector<std::size_t> aliased;
-  const auto alias = [&](std::size_t i) {
+  void Alias(std::size_t i) {
     kind[i] = kAliased;
     aliased.push_back(i);
-  };
-  for (const auto& [k, i] : matches) kind[i] = kFixed;
-  std::size_t plainCount = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kind[i] == kFixed) continue;
-    if (std::optional<std::string> plain = PlainName(hostNames[i], page)) {
-      dosNames[i] = std::move(*plain);
-      kind[i] = kPlain;
-      ++plainCount;
-    } else {
-      alias(i);
-    }
   }
-  // Whether a host name held its plain name at the last listing.
-  const auto wasHolder = [&](std::size_t i) {
-    return std::binary_search(remembered.holders.begin(), remembered.holders.end(), NameFingerprint(hostNames[i]));
-  };
-  // A DOS name -> the host name holding it: the remembered aliases first, in the memory's
-  // order (of two pairs of one DOS name the first is in force), then the plain names.
-  HolderTable owner(matches.size() + plainCount);
-  const auto claim = [&](std::size_t i) {
+  // The slot of the host name that holds i's DOS name already, or nullptr once i holds it.
+  HolderTable::Slot* Claim(HolderTable& owner, std::size_t i) const {
     return owner.Claim(PackedName(dosNames[i]).Hash(), static_cast<std::uint32_t>(i),
                        [&](std::uint32_t other) { return dosNames[other] == dosNames[i]; });
-  };
-  std::vector<char> yields;
-  if (!remembered.yielding.empty()) yields.resize(count, 0);
-  for (const auto& [k, i] : matches) {
-    dosNames[i] = pairs[k].second;
-    if (!yields.empty()) yields[i] = remembered.yielding.contains(hostNames[i]);
-    if (claim(i) != nullptr) alias(i);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kind[i] != kPlain) continue;
-    HolderTable::Slot* const slot = claim(i);
-    if (slot == nullptr) continue;
-    const std::uint32_t holder = slot->holder();
-    bool iWins;
-    if (kind[holder] == kFixed) {
-      // A remembered alias beats a newcomer whose plain name it is; one that the upgrade
-      // upper-cased yields to the host name that held that plain name before.
-      iWins = !yields.empty() && yields[holder];
-    } else {
-      // Names that differ only in case: the one that held the name keeps it, else the
-      // byte-smallest.
-      const bool iHeld = wasHolder(i);
-      const bool holderHeld = wasHolder(holder);
-      iWins = iHeld != holderHeld ? iHeld : hostNames[i] < hostNames[holder];
-    }
-    if (iWins) {
-      alias(holder);
-      slot->SetHolder(static_cast<std::uint32_t>(i));
-    } else {
-      alias(i);
-    }
-  }
-  if (!aliased.empty()) {
-    // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
-    NameSet taken(2 * aliased.size());
-    // Every plain name and remembered alias, in listing order (a loser's plain name is its
-    // winner's, a newcomer's that a remembered alias beat is that alias).
-    for (const std::string& name : dosNames) {
-      if (name.find('~') != std::string::npos) taken.Insert(PackedName(name));
-    }
-    // The stems are taken in listing order, where the names lie one after another in memory;
-    // taken in byte order, every name would be a cache miss.
-    std::vector<AliasStem> stems;
-    stems.reserve(aliased.size());
-    for (std::size_t index : aliased) stems.emplace_back(hostNames[index], page);
-    const std::vector<std::size_t> places = PlacesInByteOrder(aliased, hostNames);
-    // The next N to try for each stem, so that a folder of many similar long names costs one
-    // probe per name instead of a search from ~1 each time.
-    tsl::robin_map<PackedName, unsigned, PackedNameHash> nextNumber;
-    for (std::size_t place : places) {
-      const std::size_t index = aliased[place];
-      const AliasStem& stem = stems[place];
-      unsigned& n = nextNumber[PackedName(stem.text())];
-      if (n == 0) n = 1;
-      std::string candidate = AliasCandidate(stem, n);
-      while (!candidate.empty() && !taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
-      if (candidate.empty()) kind[index] = kUnnamed;  // neither listed nor remembered
-      ++n;
-      dosNames[index] = std::move(candidate);
-    }
   }
 
+  const std::vector<std::string>& hostNames;
+  std::vector<std::string>& dosNames;
+  std::vector<Kind> kind;
+  std::vector<std::size_t> aliased;  // the host names that get a ~N
+};
+
+// The plain names of the host names that keep no remembered alias, where they have one; those
+// without one get an alias. Returns how many took a plain name.
+std::size_t TakePlainNames(Deal& deal, const std::vector<Match>& matches, CodePage page) {
+  for (const auto& [k, i] : matches) deal.kind[i] = Deal::kFixed;
+  std::size_t plainCount = 0;
+  for (std::size_t i = 0; i < deal.hostNames.size(); ++i) {
+    if (deal.kind[i] == Deal::kFixed) continue;
+    if (std::optional<std::string> plain = PlainName(deal.hostNames[i], page)) {
+      deal.dosNames[i] = std::move(*plain);
+      deal.kind[i] = Deal::kPlain;
+      ++plainCount;
+    } else {
+      deal.Alias(i);
+    }
+  }
+  return plainCount;
+}
+
+// The remembered aliases take their names in the memory's order: of two pairs of one DOS
+// name the first is in force, the other host name gets an alias. Returns, where the memory
+// names any, which of them yield to the host name whose plain name they now are.
+std::vector<char> ClaimRemembered(Deal& deal, HolderTable& owner, const std::vector<Match>& matches,
+                                  const Remembered& remembered) {
+  std::vector<char> yields;
+  if (!remembered.yielding.empty()) yields.resize(deal.hostNames.size(), 0);
+  for (const auto& [k, i] : matches) {
+    deal.dosNames[i] = remembered.aliases[k].second;
+    if (!yields.empty()) yields[i] = remembered.yielding.contains(deal.hostNames[i]);
+    if (deal.Claim(owner, i) != nullptr) deal.Alias(i);
+  }
+  return yields;
+}
+
+// Whether plain name i takes its DOS name from the host name holding it. A remembered alias
+// beats a newcomer whose plain name it is; one that the upgrade upper-cased yields to the host
+// name that held that plain name before. Of names that differ only in case, the one that held
+// the name keeps it, else the byte-smallest.
+bool TakesFrom(const Deal& deal, std::size_t i, std::uint32_t holder, const std::vector<char>& yields,
+               const std::vector<std::uint64_t>& heldBefore) {
+  if (deal.kind[holder] == Deal::kFixed) return !yields.empty() && yields[holder];
+  const auto held = [&](std::size_t at) {
+    return std::binary_search(heldBefore.begin(), heldBefore.end(), NameFingerprint(deal.hostNames[at]));
+  };
+  const bool iHeld = held(i);
+  const bool holderHeld = held(holder);
+  return iHeld != holderHeld ? iHeld : deal.hostNames[i] < deal.hostNames[holder];
+}
+
+// The plain names take theirs after the remembered aliases, in listing order; of two that want
+// one name the loser gets an alias.
+void ClaimPlainNames(Deal& deal, HolderTable& owner, const std::vector<char>& yields,
+                     const std::vector<std::uint64_t>& heldBefore) {
+  for (std::size_t i = 0; i < deal.hostNames.size(); ++i) {
+    if (deal.kind[i] != Deal::kPlain) continue;
+    HolderTable::Slot* const slot = deal.Claim(owner, i);
+    if (slot == nullptr) continue;
+    const std::uint32_t holder = slot->holder();
+    if (TakesFrom(deal, i, holder, yields, heldBefore)) {
+      deal.Alias(holder);
+      slot->SetHolder(static_cast<std::uint32_t>(i));
+    } else {
+      deal.Alias(i);
+    }
+  }
+}
+
+// BASE~N.EXT for every host name that gets an alias, in byte order of the host names, with
+// the lowest N that no name of the folder holds.
+void NumberAliases(Deal& deal, CodePage page) {
+  const std::vector<std::size_t>& aliased = deal.aliased;
+  // Every alias holds a '~', so only the names that hold one can stand in an alias's way.
+  NameSet taken(2 * aliased.size());
+  // Every plain name and remembered alias, in listing order (a loser's plain name is its
+  // winner's, a newcomer's that a remembered alias beat is that alias).
+  for (const std::string& name : deal.dosNames) {
+    if (name.find('~') != std::string::npos) taken.Insert(PackedName(name));
+  }
+  // The stems are taken in listing order, where the names lie one after another in memory;
+  // taken in byte order, every name would be a cache miss.
+  std::vector<AliasStem> stems;
+  stems.reserve(aliased.size());
+  for (std::size_t index : aliased) stems.emplace_back(deal.hostNames[index], page);
+  const std::vector<std::size_t> places = PlacesInByteOrder(aliased, deal.hostNames);
+  // The next N to try for each stem, so that a folder of many similar long names costs one
+  // probe per name instead of a search from ~1 each time.
+  tsl::robin_map<PackedName, unsigned, PackedNameHash> nextNumber;
+  for (std::size_t place : places) {
+    const std::size_t index = aliased[place];
+    const AliasStem& stem = stems[place];
+    unsigned& n = nextNumber[PackedName(stem.text())];
+    if (n == 0) n = 1;
+    std::string candidate = AliasCandidate(stem, n);
+    while (!candidate.empty() && !taken.Insert(PackedName(candidate))) candidate = AliasCandidate(stem, ++n);
+    if (candidate.empty()) deal.kind[index] = Deal::kUnnamed;  // neither listed nor remembered
+    ++n;
+    deal.dosNames[index] = std::move(candidate);
+  }
+}
+
+// The fingerprints of the host names that hold their plain names, in listing order.
+std::vector<std::uint64_t> PlainHolders(const Deal& deal, std::size_t plainCount) {
   std::vector<std::uint64_t> holders;
   holders.reserve(plainCount);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kind[i] == kPlain) holders.push_back(NameFingerprint(hostNames[i]));
+  for (std::size_t i = 0; i < deal.hostNames.size(); ++i) {
+    if (deal.kind[i] == Deal::kPlain) holders.push_back(NameFingerprint(deal.hostNames[i]));
   }
-  const bool holdersChanged =
-      holders.size() != remembered.holders.size() || HoldersDigest(holders) != HoldersDigest(remembered.holders);
-  result.changed = !result.forgotten.empty() || !aliased.empty() || holdersChanged || remembered.rewrite;
-  if (result.changed) {
-    // In listing order, so that the memory file is written reading the names one after
-    // another.
-    result.remember.reserve(matches.size() + aliased.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (kind[i] == kFixed || kind[i] == kAliased) result.remember.push_back(i);
-    }
-    std::sort(holders.begin(), holders.end());
-    result.holders = std::move(holders);
+  return holders;
+}
+
+bool SameHolders(const std::vector<std::uint64_t>& holders, const std::vector<std::uint64_t>& remembered) {
+  return holders.size() == remembered.size() && HoldersDigest(holders) == HoldersDigest(remembered);
+}
+
+// What the folder is to remember: the aliases in listing order, so that the memory file is
+// written reading the names one after another, and the holders sorted.
+void Remember(const Deal& deal, std::size_t fixedCount, std::vector<std::uint64_t>&& holders, ShortNames& result) {
+  result.remember.reserve(fixedCount + deal.aliased.size());
+  for (std::size_t i = 0; i < deal.hostNames.size(); ++i) {
+    if (deal.kind[i] == Deal::kFixed || deal.kind[i] == Deal::kAliased) result.remember.push_back(i);
   }
+  std::sort(holders.begin(), holders.end());
+  result.holders = std::move(holders);
+}
+
+}  // namespace
+
+ShortNames AssignShortNames(const std::vector<std::string>& hostNames, const Remembered& remembered, CodePage page) {
+  ShortNames result;
+  Deal deal(hostNames, result.dosNames);
+  const std::vector<Match> matches = MatchRemembered(hostNames, remembered.aliases, result.forgotten);
+  const std::size_t plainCount = TakePlainNames(deal, matches, page);
+  // A DOS name -> the host name holding it: the remembered aliases first, then the plain names.
+  HolderTable owner(matches.size() + plainCount);
+  const std::vector<char> yields = ClaimRemembered(deal, owner, matches, remembered);
+  ClaimPlainNames(deal, owner, yields, remembered.holders);
+  if (!deal.aliased.empty()) NumberAliases(deal, page);
+
+  std::vector<std::uint64_t> holders = PlainHolders(deal, plainCount);
+  result.changed = !result.forgotten.empty() || !deal.aliased.empty() || !SameHolders(holders, remembered.holders) ||
+                   remembered.rewrite;
+  if (result.changed) Remember(deal, matches.size(), std::move(holders), result);
   return result;
 }
 

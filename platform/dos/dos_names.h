@@ -68,8 +68,8 @@ bool MatchesPattern(std::string_view dosName, std::string_view pattern);
 std::optional<std::string> PlainName(std::string_view hostName, CodePage page);
 
 // A 64-bit fingerprint of a host name. The host names that hold their plain names are kept as
-// their fingerprints (in no order), with an order-free digest of them that tells whether a
-// listing holds the same set.
+// their fingerprints, sorted (a look-up is a binary search), with an order-free digest of them
+// that tells whether a listing, whose own come in listing order, holds the same set.
 std::uint64_t NameFingerprint(std::string_view hostName);
 std::uint64_t HoldersDigest(const std::vector<std::uint64_t>& fingerprints);
 

@@ -193,14 +193,28 @@ int FrameWriter::IncomingRowBytes(const ScreenCells& cells, int row, bool& erase
 // it with the default colours).
 bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
   if (!traits_.scrollRegion || traits_.move) return false;
-  // What a scroll saves, in bytes: those of the moved rows' cells that differ where they
-  // stand, less what the row that comes in costs beyond what it costs anyway. It pays beyond
-  // the bytes of setting the region, moving there and the line feed.
+  const std::optional<Band> band = BestBand(cells);
+  if (!band) return false;
+  if (attr_) WriteAttrRuns(out, cells, *attr_, band->top, band->bottom);
+  // The incoming row's colours go before the scroll even where the row is written whole: they
+  // are needed for it anyway, and a multiplexer that passes the scroll on to its own terminal
+  // (tmux) fills the row with the colours in force, so it need not change them again for the
+  // row's text.
+  SetAttr(out, cells[Index(band->incoming(), kScreenCols)].attr);
+  SetRegion(out, band->top, band->bottom);
+  ScrollBand(out, *band);
+  SettleIncomingRow(out, band->incoming(), band->eraseFirst);
+  return true;
+}
+
+// The band whose scroll saves the most, where one saves more than it costs. What a scroll
+// saves, in bytes: those of the moved rows' cells that differ where they stand, less what the
+// row that comes in costs beyond what it costs anyway. It pays beyond the bytes of setting the
+// region, moving there and the line feed.
+std::optional<FrameWriter::Band> FrameWriter::BestBand(const ScreenCells& cells) const {
   constexpr int kScrollBytes = 16;
   int bestGain = kScrollBytes;
-  int bestTop = 0, bestBottom = 0;
-  bool bestUp = false;
-  bool bestErase = false;
+  std::optional<Band> best;
   for (const bool up : {true, false}) {
     int runStart = 0, saved = 0;
     for (int row = up ? 1 : 2; row <= (up ? kScreenRows : kScreenRows + 1); ++row) {
@@ -215,69 +229,64 @@ bool FrameWriter::Scroll(std::string& out, const ScreenCells& cells) {
         continue;
       }
       if (runStart != 0) {
-        const int top = up ? runStart : runStart - 1;
-        const int bottom = up ? row : row - 1;
-        const int incoming = up ? bottom : top;
-        bool eraseFirst = false;
-        const int cost = IncomingRowBytes(cells, incoming, eraseFirst) -
+        Band band{up ? runStart : runStart - 1, up ? row : row - 1, up, false};
+        const int incoming = band.incoming();
+        const int cost = IncomingRowBytes(cells, incoming, band.eraseFirst) -
                          RowBytes([&](int col) { return Differs(cells, Index(incoming, col)); });
         if (saved - cost > bestGain) {
           bestGain = saved - cost;
-          bestUp = up;
-          bestTop = top;
-          bestBottom = bottom;
-          bestErase = eraseFirst;
+          best = band;
         }
       }
       runStart = 0;
     }
   }
-  if (bestTop == 0) return false;
+  return best;
+}
 
-  if (attr_) WriteAttrRuns(out, cells, *attr_, bestTop, bestBottom);
-  const int incoming = bestUp ? bestBottom : bestTop;
-  // The incoming row's colours go before the scroll even where the row is written whole: they
-  // are needed for it anyway, and a multiplexer that passes the scroll on to its own terminal
-  // (tmux) fills the row with the colours in force, so it need not change them again for the
-  // row's text.
-  SetAttr(out, cells[Index(incoming, kScreenCols)].attr);
-  if (regionTop_ != bestTop || regionBottom_ != bestBottom) {
-    out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
-    regionTop_ = bestTop;
-    regionBottom_ = bestBottom;
-    cursor_ = {};  // setting the region homes the cursor on some terminals, not on others
-  }
-  if (bestUp) {
-    if (cursor_.row == bestBottom) {
+void FrameWriter::SetRegion(std::string& out, int top, int bottom) {
+  if (regionTop_ == top && regionBottom_ == bottom) return;
+  out += "\x1b[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  cursor_ = {};  // setting the region homes the cursor on some terminals, not on others
+}
+
+// Up, a line feed at the band's bottom; down, a reverse index at its top. The copy's rows move
+// with the terminal's.
+void FrameWriter::ScrollBand(std::string& out, const Band& band) {
+  if (band.up) {
+    if (cursor_.row == band.bottom) {
       out += "\r\n";
     } else {
-      MoveTo(out, bestBottom, 1);
+      MoveTo(out, band.bottom, 1);
       out += '\n';
     }
-    cursor_ = {bestBottom, 1};
-    for (int row = bestTop; row < bestBottom; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        shown_[Index(row, col)] = shown_[Index(row + 1, col)];
-        known_[Index(row, col)] = known_[Index(row + 1, col)];
-      }
-    }
+    cursor_ = {band.bottom, 1};
+    for (int row = band.top; row < band.bottom; ++row) CopyRow(row, row + 1);
   } else {
-    MoveTo(out, bestTop, 1);
+    MoveTo(out, band.top, 1);
     out += "\x1bM";
-    for (int row = bestBottom; row > bestTop; --row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        shown_[Index(row, col)] = shown_[Index(row - 1, col)];
-        known_[Index(row, col)] = known_[Index(row - 1, col)];
-      }
-    }
+    for (int row = band.bottom; row > band.top; --row) CopyRow(row, row - 1);
   }
-  const bool filled = bestErase && attr_.has_value();
+}
+
+void FrameWriter::CopyRow(int to, int from) {
+  for (int col = 1; col <= kScreenCols; ++col) {
+    shown_[Index(to, col)] = shown_[Index(from, col)];
+    known_[Index(to, col)] = known_[Index(from, col)];
+  }
+}
+
+// The row a scroll brought in: erased in the colours in force where that was chosen, else
+// unknown in the copy, so that every cell of it is written.
+void FrameWriter::SettleIncomingRow(std::string& out, int row, bool erase) {
+  const bool filled = erase && attr_.has_value();
   if (filled) out += "\x1b[K";
   for (int col = 1; col <= kScreenCols; ++col) {
-    shown_[Index(incoming, col)] = Cell{' ', attr_.value_or(0)};
-    known_[Index(incoming, col)] = filled;
+    shown_[Index(row, col)] = Cell{' ', attr_.value_or(0)};
+    known_[Index(row, col)] = filled;
   }
-  return true;
 }
 
 // Writes the cells of one attribute that differ, rows skipTop to skipBottom left out. Short

@@ -57,9 +57,23 @@ class FrameWriter {
     int row = 0;  // 0: unknown
     int col = 0;  // 0: unknown (also after column 80 was written: the wrap is pending)
   };
+  // Rows top to bottom to scroll by one line, up or down; the row that comes in is erased
+  // first where that is the cheaper way to write it.
+  struct Band {
+    int top;
+    int bottom;
+    bool up;
+    bool eraseFirst;
+    int incoming() const { return up ? bottom : top; }
+  };
   void MoveTo(std::string& out, int row, int col);
   void SetAttr(std::string& out, std::uint8_t attr);
   bool Scroll(std::string& out, const ScreenCells& cells);
+  std::optional<Band> BestBand(const ScreenCells& cells) const;
+  void SetRegion(std::string& out, int top, int bottom);
+  void ScrollBand(std::string& out, const Band& band);
+  void CopyRow(int to, int from);
+  void SettleIncomingRow(std::string& out, int row, bool erase);
   int IncomingRowBytes(const ScreenCells& cells, int row, bool& eraseFirst) const;
   void WriteAttrRuns(std::string& out, const ScreenCells& cells, std::uint8_t attr, int skipTop,
                      int skipBottom);
