@@ -151,7 +151,7 @@ void Dos::Kill(std::string_view pattern) {
     if (!OwnerWritable(match.hostPath)) Raise(err::kPathFileAccessError);
   }
   for (const NormalFile& match : matches) {
-    state_->Check(HostOp::Remove, match.hostPath);
+    state_->seam.Check(HostOp::Remove, match.hostPath);
     if (::unlink(match.hostPath.c_str()) != 0) RaiseErrno(errno, HostOp::Remove);
   }
 }
@@ -183,7 +183,7 @@ Dos::RenamePaths Dos::CheckRename(std::string_view oldName, std::string_view new
 
 void Dos::Rename(std::string_view oldName, std::string_view newName) {
   const RenamePaths paths = CheckRename(oldName, newName);
-  state_->Check(HostOp::Rename, paths.source.hostPath);
+  state_->seam.Check(HostOp::Rename, paths.source.hostPath);
   const char* from = paths.source.hostPath.c_str();
   int error = EEXIST;
   for (const std::string& spelling : State::CreateSpellings(paths.target)) {
@@ -202,13 +202,13 @@ void Dos::KillOpenedAs(std::string_view name, int number) {
   const ActedEntry entry(resolved, HostOp::Remove);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->injector, entry, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Remove, move, st);
+  ProveAside(state_->seam.injector(), entry, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Remove, move, st);
   try {
     if ((st.st_mode & S_IWUSR) == 0) Raise(err::kPathFileAccessError);
-    state_->Check(HostOp::Remove, move.AsidePath(entry.folderPath));
+    state_->seam.Check(HostOp::Remove, move.AsidePath(entry.folderPath));
     if (const int error = move.Remove()) RaiseErrno(error, HostOp::Remove);
   } catch (const RuntimeError&) {
-    GiveBack(state_->injector, entry, move);
+    GiveBack(state_->seam.injector(), entry, move);
     throw;
   }
 }
@@ -220,9 +220,9 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
   const ActedEntry to(paths.target, HostOp::Rename);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->injector, from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
+  ProveAside(state_->seam.injector(), from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
   try {
-    state_->Check(HostOp::Rename, move.AsidePath(from.folderPath));
+    state_->seam.Check(HostOp::Rename, move.AsidePath(from.folderPath));
     int error = EEXIST;
     for (const std::string& spelling : State::CreateSpellings(paths.target)) {
       error = move.RenameTo(to.folderFd, spelling.substr(spelling.rfind('/') + 1));
@@ -230,7 +230,7 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
     }
     if (error != 0) RaiseErrno(error, HostOp::Rename);
   } catch (const RuntimeError&) {
-    GiveBack(state_->injector, from, move);
+    GiveBack(state_->seam.injector(), from, move);
     throw;
   }
 }

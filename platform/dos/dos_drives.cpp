@@ -19,7 +19,7 @@ Dos::~Dos() = default;
 
 Dos::Dos(Dos&&) noexcept = default;
 
-void Dos::SetFaultInjector(FaultInjector* injector) { state_->injector = injector; }
+void Dos::SetFaultInjector(FaultInjector* injector) { state_->seam.SetInjector(injector); }
 
 int Dos::CurrentDirectoryReadError() const {
   DIR* folder = ::opendir(".");
@@ -30,7 +30,7 @@ int Dos::CurrentDirectoryReadError() const {
 
 void Dos::BeforeWait() { state_->BeforeWait(); }
 
-void Dos::AfterWait() { ++state_->waits; }
+void Dos::AfterWait() { state_->seam.AfterWait(); }
 
 bool Dos::AdoptHostCurrentDirectory() {
   char here[PATH_MAX];

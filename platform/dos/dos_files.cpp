@@ -91,7 +91,7 @@ std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std:
   std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
   std::shared_ptr<FileCache> cache = slot.lock();
   if (!cache) {
-    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector, waits);
+    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, seam);
     slot = cache;
   }
   return cache;
@@ -172,7 +172,7 @@ void Dos::State::CloseFile(int number) {
 
 void Dos::State::Write(OpenFile& file, std::string_view bytes) {
   if (file.printer) {
-    file.printer->Write(bytes, injector);
+    file.printer->Write(bytes, seam.injector());
     return;
   }
   if (file.writeRefusal != 0) Raise(file.writeRefusal);
@@ -213,7 +213,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   file->mode = mode;
   if (IsDeviceName(name)) {
     if (mode != OpenMode::Output) Raise(err::kBadFileMode);
-    file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->injector);
+    file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->seam.injector());
     file->fd = file->printer->fd();
     file->hostPath = state_->settings.lpt1;
     state_->AddOpened(number, std::move(file));
@@ -233,14 +233,14 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (!resolved.exists) Raise(err::kFileNotFound);
       struct stat st;
       file->fd = state_->OpenRegularForReading(file->hostPath, op, st);
-      file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
+      file->reader.emplace(file->fd, file->hostPath, state_->seam.injectorSlot(), &state_->seam.waits());
       file->cache = state_->CacheOf(st, file->hostPath);
       file->hostWritesRead = file->cache->hostWrites();
       break;
     }
     case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
-      state_->Check(op, file->hostPath);
+      state_->seam.Check(op, file->hostPath);
       if (State::IsWholeFile(resolved)) {
         file->fd = state_->OpenWholeFile(*file, resolved.exists);
         if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
@@ -263,7 +263,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       break;
     }
     case OpenMode::Binary:
-      state_->Check(op, file->hostPath);
+      state_->seam.Check(op, file->hostPath);
       if (resolved.exists && !OwnerWritable(file->hostPath)) {
         file->writeRefusal = err::kPathFileAccessError;
       } else {
@@ -349,7 +349,7 @@ std::string Dos::LineColumns(int number, std::int64_t from, int count) {
 int Dos::LineStarts(int number, std::int32_t* starts, int capacity) {
   OpenFile& file = state_->FileOf(number, {OpenMode::Input});
   state_->FlushBeforeRead(file);
-  return ReadLineStarts(*file.reader, file.fd, file.hostPath, state_->injector, starts, capacity);
+  return ReadLineStarts(*file.reader, file.fd, file.hostPath, state_->seam.injector(), starts, capacity);
 }
 
 std::int32_t Dos::Position(int number) const {

@@ -34,7 +34,7 @@ void Dos::State::AddOpened(int number, std::unique_ptr<OpenFile> file) {
 }
 
 int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const {
-  Check(op, hostPath);
+  seam.Check(op, hostPath);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, op);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -65,7 +65,7 @@ void Dos::CreateNew(std::string_view name, int number) {
   if (IsDeviceName(name)) Raise(err::kFileAlreadyExists);
   const ResolvedPath resolved = state_->Resolve(name);
   if (resolved.exists) Raise(resolved.kind == EntryKind::File ? err::kFileAlreadyExists : err::kPathFileAccessError);
-  state_->Check(HostOp::CreateFile, resolved.hostPath);
+  state_->seam.Check(HostOp::CreateFile, resolved.hostPath);
   auto file = std::make_unique<OpenFile>();
   file->mode = OpenMode::Output;
   file->hostPath = resolved.hostPath;

@@ -101,14 +101,15 @@ Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stat
   }
 }
 
-Dos::State::~State() = default;
+Dos::State::~State() {
+  for (std::unique_ptr<OpenFile>& file : files) file.reset();
+}
 
 void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath) {
   if (injector == nullptr) return;
   if (const std::optional<int> fault = injector->Fault(op, hostPath)) RaiseErrno(*fault, op);
 }
 
-void Dos::State::Check(HostOp op, const std::string& hostPath) const { CheckFault(injector, op, hostPath); }
 
 const Dos::State::Drive& Dos::State::DriveOf(char letter) const {
   const char upper = dosnames::Upper(letter, settings.codePage);
@@ -136,7 +137,7 @@ std::string Dos::State::Join(const std::string& folder, const std::vector<std::s
 // A listing reads the folder through one descriptor from its opening to the memory's write,
 // so a folder put in its place meanwhile is never listed into the other's memory.
 FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
-  Check(HostOp::ListFolder, hostFolder);
+  seam.Check(HostOp::ListFolder, hostFolder);
   const OpenedFolder folder(hostFolder);
   FolderListing listing = ReadEntries(folder.fd);
   listing.dosNames = aliases.Assign(folder.fd, hostFolder, listing.hostNames);

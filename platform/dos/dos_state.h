@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_alias_memory.h"
 #include "platform/dos/dos_file_cache.h"
+#include "platform/dos/dos_host_seam.h"
 #include "platform/dos/dos_line_reader.h"
 #include "platform/dos/dos_printer.h"
 
@@ -92,7 +93,7 @@ inline constexpr int kHighestFileNumber = 255;
 
 struct Dos::State {
   explicit State(DosSettings s);
-  ~State();
+  ~State();  // closes the files first, while what their caches ask is still there
 
   struct Drive {
     std::string folder;  // absolute, no trailing slash ("" = no drive, "/" for the root)
@@ -107,15 +108,10 @@ struct Dos::State {
   // The host file each number was last opened on, kept after it is closed (none for the
   // printer).
   std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
-  // Before the files, whose caches hold on to these when the Dos goes.
-  FaultInjector* injector = nullptr;
-  std::uint64_t waits = 0;  // how often the program has waited for input
+  HostSeam seam;
   std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
   // The caches of the host files open now, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
-
-  // Raises the errno the injector answers for the operation, if any.
-  void Check(HostOp op, const std::string& hostPath) const;
 
   // The drive of a letter; 68 without a folder, 71 when the folder is missing.
   const Drive& DriveOf(char letter) const;

@@ -118,7 +118,7 @@ int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
   file.temporary.clear();
   // Written, on the disk and closed before it is in place: a failure of any of these leaves
   // the old file, and a host crash after the rename finds the new one whole.
-  int error = injector != nullptr ? injector->Fault(HostOp::WriteFile, temporary).value_or(0) : 0;
+  int error = seam.Fault(HostOp::WriteFile, temporary);
   if (error == 0 && ::fsync(file.fd) != 0) error = errno;
   if (::close(file.fd) != 0 && error == 0) error = errno;
   file.fd = -1;
