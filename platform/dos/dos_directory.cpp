@@ -202,7 +202,7 @@ void Dos::KillOpenedAs(std::string_view name, int number) {
   const ActedEntry entry(resolved, HostOp::Remove);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->seam.injector(), entry, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Remove, move, st);
+  ProveAside(state_->seam.injector(), entry, *state_->files.OpenedOn(number), HostOp::Remove, move, st);
   try {
     if ((st.st_mode & S_IWUSR) == 0) Raise(err::kPathFileAccessError);
     state_->seam.Check(HostOp::Remove, move.AsidePath(entry.folderPath));
@@ -220,7 +220,7 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
   const ActedEntry to(paths.target, HostOp::Rename);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->seam.injector(), from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
+  ProveAside(state_->seam.injector(), from, *state_->files.OpenedOn(number), HostOp::Rename, move, st);
   try {
     state_->seam.Check(HostOp::Rename, move.AsidePath(from.folderPath));
     int error = EEXIST;

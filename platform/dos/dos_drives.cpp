@@ -28,7 +28,7 @@ int Dos::CurrentDirectoryReadError() const {
   return 0;
 }
 
-void Dos::BeforeWait() { state_->BeforeWait(); }
+void Dos::BeforeWait() { state_->files.BeforeWait(); }
 
 void Dos::AfterWait() { state_->seam.AfterWait(); }
 

@@ -25,14 +25,6 @@ void CheckFreeNumber(const Dos& dos, std::string_view name, int number) {
 
 }  // namespace
 
-void Dos::State::AddOpened(int number, std::unique_ptr<OpenFile> file) {
-  std::optional<HostFileId>& opened = openedOn[static_cast<std::size_t>(number)];
-  opened.reset();
-  // Every host file has its cache, which knows the file; the printer has none.
-  if (file->cache) opened = HostFileId{file->cache->device(), file->cache->inode()};
-  files[static_cast<std::size_t>(number)] = std::move(file);
-}
-
 int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const {
   seam.Check(op, hostPath);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -56,8 +48,8 @@ void Dos::OpenForReading(std::string_view name, int number) {
   file->writeRefusal = err::kPathFileAccessError;
   struct stat st;
   file->fd = state_->OpenRegularForReading(file->hostPath, HostOp::OpenFile, st);
-  file->cache = state_->CacheOf(st, file->hostPath);
-  state_->AddOpened(number, std::move(file));
+  file->cache = state_->files.CacheOf(st, file->hostPath);
+  state_->files.Add(number, std::move(file));
 }
 
 void Dos::CreateNew(std::string_view name, int number) {
@@ -82,9 +74,9 @@ void Dos::CreateNew(std::string_view name, int number) {
     if (state_->Resolve(name).exists) Raise(err::kFileAlreadyExists);
   }
   if (file->fd < 0) Raise(err::kFileAlreadyExists);
-  file->cache = state_->CacheOf(file->fd, file->hostPath);
+  file->cache = state_->files.CacheOf(file->fd, file->hostPath);
   file->writable = true;
-  state_->AddOpened(number, std::move(file));
+  state_->files.Add(number, std::move(file));
 }
 
 void Dos::RequireRoomToReplace(std::string_view name) const {
@@ -93,8 +85,7 @@ void Dos::RequireRoomToReplace(std::string_view name) const {
 }
 
 bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
-  if (number < 1 || number > kHighestFileNumber) return false;
-  const std::optional<HostFileId>& opened = state_->openedOn[static_cast<std::size_t>(number)];
+  const std::optional<HostFileId> opened = state_->files.OpenedOn(number);
   if (!opened || IsDeviceName(name) || IsBlank(name)) return false;
   try {
     const ResolvedPath resolved = state_->Resolve(name);
@@ -108,13 +99,8 @@ bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
 }
 
 bool Dos::SameFileOpenedAs(int a, int b) const {
-  const auto opened = [this](int number) -> const std::optional<HostFileId>* {
-    if (number < 1 || number > kHighestFileNumber) return nullptr;
-    return &state_->openedOn[static_cast<std::size_t>(number)];
-  };
-  const std::optional<HostFileId>* first = opened(a);
-  const std::optional<HostFileId>* second = opened(b);
-  return first && second && first->has_value() && *first == *second;
+  const std::optional<HostFileId> first = state_->files.OpenedOn(a);
+  return first.has_value() && first == state_->files.OpenedOn(b);
 }
 
 }  // namespace platform

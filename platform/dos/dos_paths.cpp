@@ -101,9 +101,7 @@ Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stat
   }
 }
 
-Dos::State::~State() {
-  for (std::unique_ptr<OpenFile>& file : files) file.reset();
-}
+Dos::State::~State() { files.CloseQuietly(); }
 
 void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath) {
   if (injector == nullptr) return;

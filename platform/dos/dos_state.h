@@ -3,22 +3,17 @@
 // the file table of numbers 1 to 255, and the fault seam every host operation asks first.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <array>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_alias_memory.h"
-#include "platform/dos/dos_file_cache.h"
+#include "platform/dos/dos_file_table.h"
 #include "platform/dos/dos_host_seam.h"
-#include "platform/dos/dos_line_reader.h"
-#include "platform/dos/dos_printer.h"
 
 namespace platform {
 
@@ -48,52 +43,9 @@ struct NormalFile {
   std::string hostPath;
 };
 
-// A host file's identity: the same for every name and link it has, new for a file put in
-// another's place.
-struct HostFileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const HostFileId&, const HostFileId&) = default;
-};
-
-struct OpenFile {
-  OpenFile() = default;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
-    if (cache && writable) cache->FlushKeepingFailures();
-    if (cache) cache->TakeFailure(fd);
-    if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
-    // A file replaced whole is replaced by its Close alone: the old one stays.
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-  }
-
-  OpenMode mode = OpenMode::Input;
-  int fd = -1;
-  std::string hostPath;
-  std::optional<LineReader> reader;    // Input
-  std::unique_ptr<Printer> printer;    // the "LPT1" device
-  std::shared_ptr<FileCache> cache;    // every disk file: the one cache of its host file
-  bool writable = false;               // fd was opened for writing
-  std::int64_t offset = 0;             // Output, Binary: the next byte read or written
-  int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
-  bool shortRead = false;              // Binary: the last Get came up short
-  std::uint64_t hostWritesRead = 0;    // Input: the cache's hostWrites() the reader's blocks hold
-  // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
-  // renamed at the close to `replaced` (hostPath, or the file a link there leads to), over
-  // the file there when `replaces`.
-  std::string temporary;
-  std::string replaced;
-  bool replaces = false;
-};
-
-// File numbers run from 1 to this.
-inline constexpr int kHighestFileNumber = 255;
-
 struct Dos::State {
   explicit State(DosSettings s);
-  ~State();  // closes the files first, while what their caches ask is still there
+  ~State();  // closes the files first, while what they lean on is still there
 
   struct Drive {
     std::string folder;  // absolute, no trailing slash ("" = no drive, "/" for the root)
@@ -105,13 +57,8 @@ struct Dos::State {
   mutable AliasMemory aliases;  // what a listing or a lookup reads is the shared memory
   std::array<Drive, 26> drives;
   char current = 'C';
-  // The host file each number was last opened on, kept after it is closed (none for the
-  // printer).
-  std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
   HostSeam seam;
-  std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
-  // The caches of the host files open now, by device and inode.
-  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
+  FileTable files{seam};
 
   // The drive of a letter; 68 without a folder, 71 when the folder is missing.
   const Drive& DriveOf(char letter) const;
@@ -134,13 +81,6 @@ struct Dos::State {
   std::vector<NormalFile> NormalFiles(const std::string& hostFolder, const std::string& pattern) const;
   std::vector<NormalFile> NormalFilesNamed(std::string_view name) const;
 
-  // The open file of a number: 64 outside 1..255 or not open; 54 when its mode is not one of
-  // those given.
-  OpenFile& FileOf(int number, std::initializer_list<OpenMode> modes) const;
-  OpenFile& FileOf(int number) const;
-  // The cache of a host file (`st` is its fstat), shared with the numbers open on it already.
-  std::shared_ptr<FileCache> CacheOf(const struct stat& st, const std::string& hostPath);
-  std::shared_ptr<FileCache> CacheOf(int fd, const std::string& hostPath);
   // A descriptor for reading a regular file (so that a pipe or device put in its place
   // cannot hang the open or the reads), and its fstat; 75 for anything else.
   int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
@@ -163,14 +103,6 @@ struct Dos::State {
   int OpenWholeFile(OpenFile& file, bool existing) const;
   int PutWholeFileInPlace(OpenFile& file) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
-  // Takes a newly opened number into the table and remembers which host file it is.
-  void AddOpened(int number, std::unique_ptr<OpenFile> file);
-  void Write(OpenFile& file, std::string_view bytes);
-  // An input number reads the host itself: what the file's cache holds goes there first, and
-  // the reader drops its blocks when another number's bytes reached the host since.
-  void FlushBeforeRead(OpenFile& file);
-  // What every open file's cache holds goes to the host before the program waits for input.
-  void BeforeWait();
 };
 
 // Host file helpers shared by the source files.
