@@ -79,7 +79,7 @@ std::vector<std::string> Dos::State::CreateSpellings(const ResolvedPath& resolve
 }
 
 int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing,
-                               std::string& hostPath) const {
+                               std::string& hostPath) {
   existing = resolved.exists;
   hostPath = resolved.hostPath;
   if (existing) return ::open(hostPath.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
@@ -92,7 +92,7 @@ int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& res
     // The host name is taken. The file there is this name's only when the folder now gives
     // it this name (another program made it since the lookup); a file listed under another
     // alias is not the one the user named, and stays untouched: the next spelling is tried.
-    const ResolvedPath again = Resolve(dosName);
+    const ResolvedPath again = paths.Resolve(dosName);
     if (!again.exists || again.hostPath != spelling) continue;
     if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
     existing = true;
@@ -145,7 +145,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
     return;
   }
   if (name.find_first_not_of(' ') == std::string_view::npos) Raise(err::kBadFileName);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (resolved.exists && resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
   // A device's name in a folder is never made a file's: taken, as by the device.
   if (!resolved.exists && mode != OpenMode::Input && dosnames::NamesDevice(resolved.dosParts.back())) {

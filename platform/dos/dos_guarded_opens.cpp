@@ -39,7 +39,7 @@ int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, st
 void Dos::OpenForReading(std::string_view name, int number) {
   CheckFreeNumber(*this, name, number);
   if (IsDeviceName(name)) Raise(err::kBadFileMode);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (!resolved.exists) Raise(err::kFileNotFound);
   if (resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
   auto file = std::make_unique<OpenFile>();
@@ -55,7 +55,7 @@ void Dos::OpenForReading(std::string_view name, int number) {
 void Dos::CreateNew(std::string_view name, int number) {
   CheckFreeNumber(*this, name, number);
   if (IsDeviceName(name)) Raise(err::kFileAlreadyExists);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (resolved.exists) Raise(resolved.kind == EntryKind::File ? err::kFileAlreadyExists : err::kPathFileAccessError);
   state_->seam.Check(HostOp::CreateFile, resolved.hostPath);
   auto file = std::make_unique<OpenFile>();
@@ -71,7 +71,7 @@ void Dos::CreateNew(std::string_view name, int number) {
     if (errno != EEXIST) RaiseErrno(errno, HostOp::CreateFile);
     // A spelling another entry bears under another alias leaves the next one; a file that
     // the name now names is one that exists.
-    if (state_->Resolve(name).exists) Raise(err::kFileAlreadyExists);
+    if (state_->paths.Resolve(name).exists) Raise(err::kFileAlreadyExists);
   }
   if (file->fd < 0) Raise(err::kFileAlreadyExists);
   file->cache = state_->files.CacheOf(file->fd, file->hostPath);
@@ -81,14 +81,14 @@ void Dos::CreateNew(std::string_view name, int number) {
 
 void Dos::RequireRoomToReplace(std::string_view name) const {
   if (IsDeviceName(name)) return;
-  if (!state_->HasRoomFor(state_->Resolve(name))) Raise(err::kFileAlreadyExists);
+  if (!state_->HasRoomFor(state_->paths.Resolve(name))) Raise(err::kFileAlreadyExists);
 }
 
 bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
   const std::optional<HostFileId> opened = state_->files.OpenedOn(number);
   if (!opened || IsDeviceName(name) || IsBlank(name)) return false;
   try {
-    const ResolvedPath resolved = state_->Resolve(name);
+    const ResolvedPath resolved = state_->paths.Resolve(name);
     struct stat st;
     return resolved.exists && resolved.kind == EntryKind::File && ::stat(resolved.hostPath.c_str(), &st) == 0 &&
            HostFileId{st.st_dev, st.st_ino} == *opened;

@@ -113,7 +113,7 @@ int Dos::State::OpenWholeFile(OpenFile& file, bool existing) const {
   return CreateTemporary(file.replaced, kWholeFileName, file.temporary);
 }
 
-int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
+int Dos::State::PutWholeFileInPlace(OpenFile& file) {
   const std::string temporary = std::move(file.temporary);
   file.temporary.clear();
   // Written, on the disk and closed before it is in place: a failure of any of these leaves
@@ -132,7 +132,7 @@ int Dos::State::PutWholeFileInPlace(OpenFile& file) const {
     // create (see OpenForWriting).
     bool named = false;
     try {
-      const ResolvedPath again = Resolve(std::string(1, kWholeFileDrive) + ":\\" + std::string(kWholeFileName));
+      const ResolvedPath again = paths.Resolve(std::string(1, kWholeFileDrive) + ":\\" + std::string(kWholeFileName));
       named = again.exists && again.kind == EntryKind::File && again.hostPath == file.hostPath;
     } catch (const RuntimeError&) {
       // A name that no longer resolves names no file.
