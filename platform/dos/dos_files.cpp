@@ -15,6 +15,7 @@
 #include "platform/dos/dos_line_scan.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/dos_whole_file_open.h"
 
 namespace platform {
 
@@ -122,7 +123,7 @@ bool Dos::State::HasRoomFor(const ResolvedPath& resolved) const {
 void Dos::State::CloseFile(int number) {
   int failure = 0;
   std::unique_ptr<OpenFile> file = files.Close(number, failure);
-  if (file && !file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file);
+  if (file && !file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file, paths, seam);
   file.reset();
   if (failure != 0) Raise(failure);
 }
@@ -166,8 +167,8 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
     case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
       state_->seam.Check(op, file->hostPath);
-      if (State::IsWholeFile(resolved)) {
-        file->fd = state_->OpenWholeFile(*file, resolved.exists);
+      if (IsWholeFile(resolved)) {
+        file->fd = OpenWholeFile(*file, resolved.exists);
         if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
         file->cache = state_->files.CacheOf(file->fd, file->hostPath);
         file->writable = true;

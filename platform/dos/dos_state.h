@@ -52,11 +52,6 @@ struct Dos::State {
   // Whether, once the existing file of a resolved name is gone, a create under the name would
   // find a spelling free.
   bool HasRoomFor(const ResolvedPath& resolved) const;
-  // Whether a path is the file replaced whole; its Output open writes a temporary (fd or
-  // -1 with errno) that its close puts in place (0 or the DOS error, the temporary gone).
-  static bool IsWholeFile(const ResolvedPath& resolved);
-  int OpenWholeFile(OpenFile& file, bool existing) const;
-  int PutWholeFileInPlace(OpenFile& file);
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
 };
 
