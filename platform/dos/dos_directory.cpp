@@ -72,23 +72,23 @@ void ProveAside(FaultInjector* injector, const ActedEntry& entry, const HostFile
 
 }  // namespace
 
-std::vector<NormalFile> Dos::State::NormalFiles(const std::string& hostFolder, const std::string& pattern) const {
+std::vector<NormalFile> Dos::State::NormalFiles(const std::string& hostFolder, const std::string& pattern) {
   PutBackHiddenMoves(hostFolder);
-  const FolderListing listing = ReadFolder(hostFolder);
+  const FolderListing listing = paths.ReadFolder(hostFolder);
   const dosnames::Pattern mask(pattern);
   std::vector<NormalFile> matches;
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
     if (listing.kinds[i] != EntryKind::File || IsHidden(listing.hostNames[i]) || listing.dosNames[i].empty()) continue;
     if (!mask.Matches(listing.dosNames[i])) continue;
-    matches.push_back({listing.dosNames[i], Dos::State::Join(hostFolder, {listing.hostNames[i]})});
+    matches.push_back({listing.dosNames[i], PathResolver::Join(hostFolder, {listing.hostNames[i]})});
   }
   std::sort(matches.begin(), matches.end(),
             [](const NormalFile& a, const NormalFile& b) { return a.dosName < b.dosName; });
   return matches;
 }
 
-std::vector<NormalFile> Dos::State::NormalFilesNamed(std::string_view name) const {
-  const ResolvedPath resolved = Resolve(name, true);
+std::vector<NormalFile> Dos::State::NormalFilesNamed(std::string_view name) {
+  const ResolvedPath resolved = paths.Resolve(name, true);
   if (!resolved.pattern.empty()) return NormalFiles(resolved.hostPath, resolved.pattern);
   if (!resolved.exists || resolved.kind != EntryKind::File || resolved.hostParts.empty() ||
       IsHidden(resolved.hostParts.back())) {
@@ -98,11 +98,11 @@ std::vector<NormalFile> Dos::State::NormalFilesNamed(std::string_view name) cons
 }
 
 std::vector<DirEntry> Dos::List(std::string_view dosFolder, std::string_view pattern, int attributeMask) const {
-  const ResolvedPath folder = state_->Resolve(dosFolder);
+  const ResolvedPath folder = state_->paths.Resolve(dosFolder);
   if (!folder.exists || folder.kind != EntryKind::Directory) Raise(err::kPathNotFound);
   const dosnames::Pattern mask = PatternOf(pattern, state_->settings.codePage);
   PutBackHiddenMoves(folder.hostPath);
-  FolderListing listing = state_->ReadFolder(folder.hostPath);
+  FolderListing listing = state_->paths.ReadFolder(folder.hostPath);
   const bool readOnlyBit = (attributeMask & attr::kReadOnly) != 0;
   const int dirFd = readOnlyBit ? ::open(folder.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   std::vector<DirEntry> entries;
@@ -151,7 +151,7 @@ void Dos::Kill(std::string_view pattern) {
     if (!OwnerWritable(match.hostPath)) Raise(err::kPathFileAccessError);
   }
   for (const NormalFile& match : matches) {
-    state_->Check(HostOp::Remove, match.hostPath);
+    state_->seam.Check(HostOp::Remove, match.hostPath);
     if (::unlink(match.hostPath.c_str()) != 0) RaiseErrno(errno, HostOp::Remove);
   }
 }
@@ -169,12 +169,12 @@ Dos::RenamePaths Dos::CheckRename(std::string_view oldName, std::string_view new
     Raise(err::kBadFileName);
   }
   const auto driveLetter = [this](std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' ? dosnames::Upper(name[0], state_->settings.codePage) : state_->current;
+    return name.size() >= 2 && name[1] == ':' ? dosnames::Upper(name[0], state_->settings.codePage) : state_->paths.current();
   };
   if (driveLetter(oldName) != driveLetter(newName)) Raise(err::kRenameAcrossDisks);
-  RenamePaths paths{state_->Resolve(oldName), {}};
+  RenamePaths paths{state_->paths.Resolve(oldName), {}};
   if (!paths.source.exists || paths.source.kind != EntryKind::File) Raise(err::kFileNotFound);
-  paths.target = state_->Resolve(newName);
+  paths.target = state_->paths.Resolve(newName);
   if (paths.target.exists) Raise(err::kFileAlreadyExists);
   if (paths.target.dosParts.empty()) Raise(err::kBadFileName);
   if (dosnames::NamesDevice(paths.target.dosParts.back())) Raise(err::kFileAlreadyExists);  // a device, never a file
@@ -183,7 +183,7 @@ Dos::RenamePaths Dos::CheckRename(std::string_view oldName, std::string_view new
 
 void Dos::Rename(std::string_view oldName, std::string_view newName) {
   const RenamePaths paths = CheckRename(oldName, newName);
-  state_->Check(HostOp::Rename, paths.source.hostPath);
+  state_->seam.Check(HostOp::Rename, paths.source.hostPath);
   const char* from = paths.source.hostPath.c_str();
   int error = EEXIST;
   for (const std::string& spelling : State::CreateSpellings(paths.target)) {
@@ -195,20 +195,20 @@ void Dos::Rename(std::string_view oldName, std::string_view newName) {
 
 void Dos::KillOpenedAs(std::string_view name, int number) {
   if (!NamesFileOpenedAs(name, number)) Raise(err::kFileNotFound);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (!resolved.exists || resolved.kind != EntryKind::File || IsHidden(resolved.hostParts.back())) {
     Raise(err::kFileNotFound);
   }
   const ActedEntry entry(resolved, HostOp::Remove);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->injector, entry, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Remove, move, st);
+  ProveAside(state_->seam.injector(), entry, *state_->files.OpenedOn(number), HostOp::Remove, move, st);
   try {
     if ((st.st_mode & S_IWUSR) == 0) Raise(err::kPathFileAccessError);
-    state_->Check(HostOp::Remove, move.AsidePath(entry.folderPath));
+    state_->seam.Check(HostOp::Remove, move.AsidePath(entry.folderPath));
     if (const int error = move.Remove()) RaiseErrno(error, HostOp::Remove);
   } catch (const RuntimeError&) {
-    GiveBack(state_->injector, entry, move);
+    GiveBack(state_->seam.injector(), entry, move);
     throw;
   }
 }
@@ -220,9 +220,9 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
   const ActedEntry to(paths.target, HostOp::Rename);
   HiddenMove move;
   struct stat st;
-  ProveAside(state_->injector, from, *state_->openedOn[static_cast<std::size_t>(number)], HostOp::Rename, move, st);
+  ProveAside(state_->seam.injector(), from, *state_->files.OpenedOn(number), HostOp::Rename, move, st);
   try {
-    state_->Check(HostOp::Rename, move.AsidePath(from.folderPath));
+    state_->seam.Check(HostOp::Rename, move.AsidePath(from.folderPath));
     int error = EEXIST;
     for (const std::string& spelling : State::CreateSpellings(paths.target)) {
       error = move.RenameTo(to.folderFd, spelling.substr(spelling.rfind('/') + 1));
@@ -230,7 +230,7 @@ void Dos::RenameOpenedAs(std::string_view oldName, std::string_view newName, int
     }
     if (error != 0) RaiseErrno(error, HostOp::Rename);
   } catch (const RuntimeError&) {
-    GiveBack(state_->injector, from, move);
+    GiveBack(state_->seam.injector(), from, move);
     throw;
   }
 }
@@ -239,7 +239,7 @@ bool Dos::SameFile(std::string_view a, std::string_view b) const {
   const auto identity = [this](std::string_view name) -> std::optional<std::pair<dev_t, ino_t>> {
     if (IsDeviceName(name)) return std::nullopt;
     try {
-      const ResolvedPath resolved = state_->Resolve(name);
+      const ResolvedPath resolved = state_->paths.Resolve(name);
       struct stat st;
       if (!resolved.exists || ::stat(resolved.hostPath.c_str(), &st) != 0) return std::nullopt;
       return std::make_pair(st.st_dev, st.st_ino);

@@ -17,9 +17,13 @@ Dos::Dos(DosSettings settings) : state_(std::make_unique<State>(std::move(settin
 
 Dos::~Dos() = default;
 
+Dos::State::State(DosSettings s) : settings(std::move(s)) {}
+
+Dos::State::~State() { files.CloseQuietly(); }
+
 Dos::Dos(Dos&&) noexcept = default;
 
-void Dos::SetFaultInjector(FaultInjector* injector) { state_->injector = injector; }
+void Dos::SetFaultInjector(FaultInjector* injector) { state_->seam.SetInjector(injector); }
 
 int Dos::CurrentDirectoryReadError() const {
   DIR* folder = ::opendir(".");
@@ -28,9 +32,9 @@ int Dos::CurrentDirectoryReadError() const {
   return 0;
 }
 
-void Dos::BeforeWait() { state_->BeforeWait(); }
+void Dos::BeforeWait() { state_->files.BeforeWait(); }
 
-void Dos::AfterWait() { ++state_->waits; }
+void Dos::AfterWait() { state_->seam.AfterWait(); }
 
 bool Dos::AdoptHostCurrentDirectory() {
   char here[PATH_MAX];
@@ -38,8 +42,8 @@ bool Dos::AdoptHostCurrentDirectory() {
   const std::string cwd = here;
   int best = -1;
   std::size_t bestLength = 0;
-  for (std::size_t i = 0; i < state_->drives.size(); ++i) {
-    const std::string& folder = state_->drives[i].folder;
+  for (std::size_t i = 0; i < state_->paths.drives().size(); ++i) {
+    const std::string& folder = state_->paths.drives()[i].folder;
     if (folder.empty()) continue;
     char real[PATH_MAX];
     if (::realpath(folder.c_str(), real) == nullptr) continue;
@@ -51,7 +55,7 @@ bool Dos::AdoptHostCurrentDirectory() {
     }
   }
   if (best < 0) return false;
-  State::Drive& drive = state_->drives[static_cast<std::size_t>(best)];
+  const PathResolver::Drive& drive = state_->paths.drives()[static_cast<std::size_t>(best)];
   std::vector<std::string> hostDir;
   std::vector<std::string> dosDir;
   std::string_view rest = std::string_view(cwd).substr(bestLength == 1 ? 0 : bestLength);
@@ -61,27 +65,25 @@ bool Dos::AdoptHostCurrentDirectory() {
       const std::string part(rest.substr(0, cut));
       rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
       if (part.empty()) continue;
-      std::string dosName = state_->DosNameOf(State::Join(drive.folder, hostDir), part);
+      std::string dosName = state_->paths.DosNameOf(PathResolver::Join(drive.folder, hostDir), part);
       hostDir.push_back(part);
       dosDir.push_back(std::move(dosName));
     }
   } catch (const RuntimeError&) {
     return false;
   }
-  drive.hostDir = std::move(hostDir);
-  drive.dosDir = std::move(dosDir);
-  state_->current = static_cast<char>('A' + best);
+  state_->paths.AdoptDirectory(static_cast<char>('A' + best), std::move(dosDir), std::move(hostDir));
   return true;
 }
 
-char Dos::currentDrive() const { return state_->current; }
+char Dos::currentDrive() const { return state_->paths.current(); }
 
-std::string Dos::CurrentDirectory() const { return CurrentDirectory(state_->current); }
+std::string Dos::CurrentDirectory() const { return CurrentDirectory(state_->paths.current()); }
 
 std::string Dos::CurrentDirectory(char drive) const {
   const char letter = dosnames::Upper(drive, state_->settings.codePage);
   if (letter < 'A' || letter > 'Z') Raise(err::kDeviceUnavailable);
-  const State::Drive& entry = state_->drives[static_cast<std::size_t>(letter - 'A')];
+  const PathResolver::Drive& entry = state_->paths.drives()[static_cast<std::size_t>(letter - 'A')];
   if (entry.folder.empty()) Raise(err::kDeviceUnavailable);
   std::string text = std::string(1, letter) + ":\\";
   for (std::size_t i = 0; i < entry.dosDir.size(); ++i) {
@@ -92,16 +94,16 @@ std::string Dos::CurrentDirectory(char drive) const {
 }
 
 void Dos::ChangeDirectory(std::string_view dosPath) {
-  const ResolvedPath resolved = state_->Resolve(dosPath);
+  const ResolvedPath resolved = state_->paths.Resolve(dosPath);
   if (!resolved.exists || resolved.kind != EntryKind::Directory) Raise(err::kPathNotFound);
   if (::chdir(resolved.hostPath.c_str()) != 0) RaiseErrno(errno, HostOp::ListFolder);
-  State::Drive& drive = state_->DriveOf(resolved.drive);
+  PathResolver::Drive& drive = state_->paths.DriveOf(resolved.drive);
   drive.dosDir = resolved.dosParts;
   drive.hostDir = resolved.hostParts;
-  state_->current = resolved.drive;
+  state_->paths.SetCurrent(resolved.drive);
 }
 
-std::string Dos::HostPath(std::string_view dosPath) const { return state_->Resolve(dosPath).hostPath; }
+std::string Dos::HostPath(std::string_view dosPath) const { return state_->paths.Resolve(dosPath).hostPath; }
 
 std::string Dos::UCase(std::string_view text) const { return dosnames::Upper(text, state_->settings.codePage); }
 

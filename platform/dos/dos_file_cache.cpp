@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_host_seam.h"
 
 namespace platform {
 
@@ -20,8 +21,11 @@ constexpr std::size_t kMostRanges = 64;
 
 }  // namespace
 
+FileCache::FileCache(dev_t device, ino_t inode, std::string hostPath, const HostSeam& seam)
+    : device_(device), inode_(inode), hostPath_(std::move(hostPath)), seam_(seam), waitsSeen_(seam.waits()) {}
+
 std::size_t FileCache::HostRead(int fd, std::int64_t offset, char* out, std::size_t n) const {
-  CheckFault(injector_, HostOp::ReadFile, hostPath_);
+  seam_.Check(HostOp::ReadFile, hostPath_);
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::pread(fd, out + got, n - got, offset + static_cast<std::int64_t>(got));
@@ -34,7 +38,7 @@ std::size_t FileCache::HostRead(int fd, std::int64_t offset, char* out, std::siz
 }
 
 void FileCache::HostWrite(int fd, std::int64_t offset, const char* bytes, std::size_t n) const {
-  CheckFault(injector_, HostOp::WriteFile, hostPath_);
+  seam_.Check(HostOp::WriteFile, hostPath_);
   std::size_t put = 0;
   while (put < n) {
     // A short write leaves what the host took; the next one meets the reason (ENOSPC, EFBIG).
@@ -166,12 +170,12 @@ std::optional<std::pair<off_t, std::int64_t>> StampOf(int fd) {
 void FileCache::BeforeWait(int fd) {
   FlushKeepingFailures();
   // Waits with no call between them are one wait: what changed since the first is checked.
-  if (waits_ == waitsSeen_) stampBeforeWait_ = StampOf(fd);
+  if (seam_.waits() == waitsSeen_) stampBeforeWait_ = StampOf(fd);
 }
 
 void FileCache::CheckAfterWait(int fd) {
-  if (waits_ == waitsSeen_) return;
-  waitsSeen_ = waits_;
+  if (seam_.waits() == waitsSeen_) return;
+  waitsSeen_ = seam_.waits();
   const std::optional<Stamp> before = std::exchange(stampBeforeWait_, std::nullopt);
   if (before && StampOf(fd) == before) return;
   // Another program may have written the file: what the window holds is read anew.

@@ -29,7 +29,7 @@
 
 namespace platform {
 
-class FaultInjector;
+class HostSeam;
 
 // The size of a host copy's own buffer (cp's): a source's and a target's window then stay in
 // the processor's cache between the host's copy and the pieces'. Windows of 256 KiB measured
@@ -38,12 +38,9 @@ inline constexpr std::size_t kDiskCacheBytes = 128 * 1024;
 
 class FileCache {
  public:
-  // The injector is asked before every host read and write, as for every other host call;
-  // `waits` counts the program's waits for input.
-  FileCache(dev_t device, ino_t inode, std::string hostPath, FaultInjector* const& injector,
-            const std::uint64_t& waits)
-      : device_(device), inode_(inode), hostPath_(std::move(hostPath)), injector_(injector), waits_(waits),
-        waitsSeen_(waits) {}
+  // The seam is asked before every host read and write, as for every other host call, and
+  // tells of the program's waits for input; it outlives the cache.
+  FileCache(dev_t device, ino_t inode, std::string hostPath, const HostSeam& seam);
   FileCache(const FileCache&) = delete;
   FileCache& operator=(const FileCache&) = delete;
 
@@ -94,8 +91,7 @@ class FileCache {
   dev_t device_;
   ino_t inode_;
   std::string hostPath_;
-  FaultInjector* const& injector_;
-  const std::uint64_t& waits_;
+  const HostSeam& seam_;
   std::uint64_t waitsSeen_;
   std::optional<Stamp> stampBeforeWait_;
   std::unique_ptr<char[]> buffer_;  // made at the first use

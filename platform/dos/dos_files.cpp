@@ -15,6 +15,7 @@
 #include "platform/dos/dos_line_scan.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/dos_whole_file_open.h"
 
 namespace platform {
 
@@ -66,37 +67,6 @@ void CatchFileSizeSignal() {
   ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
-OpenFile& Dos::State::FileOf(int number) const {
-  if (number < 1 || number > kHighestFileNumber || !files[static_cast<std::size_t>(number)]) {
-    Raise(err::kBadFileName);
-  }
-  return *files[static_cast<std::size_t>(number)];
-}
-
-OpenFile& Dos::State::FileOf(int number, std::initializer_list<OpenMode> modes) const {
-  OpenFile& file = FileOf(number);
-  for (OpenMode mode : modes) {
-    if (file.mode == mode) return file;
-  }
-  Raise(err::kBadFileMode);
-}
-
-std::shared_ptr<FileCache> Dos::State::CacheOf(int fd, const std::string& hostPath) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) RaiseErrno(errno, HostOp::OpenFile);
-  return CacheOf(st, hostPath);
-}
-
-std::shared_ptr<FileCache> Dos::State::CacheOf(const struct stat& st, const std::string& hostPath) {
-  std::weak_ptr<FileCache>& slot = caches[{st.st_dev, st.st_ino}];
-  std::shared_ptr<FileCache> cache = slot.lock();
-  if (!cache) {
-    cache = std::make_shared<FileCache>(st.st_dev, st.st_ino, hostPath, injector, waits);
-    slot = cache;
-  }
-  return cache;
-}
-
 std::vector<std::string> Dos::State::CreateSpellings(const ResolvedPath& resolved) {
   std::vector<std::string> spellings{resolved.hostPath};
   // Only the last part, and only ASCII letters: either spelling upper-cases to the DOS name.
@@ -110,7 +80,7 @@ std::vector<std::string> Dos::State::CreateSpellings(const ResolvedPath& resolve
 }
 
 int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing,
-                               std::string& hostPath) const {
+                               std::string& hostPath) {
   existing = resolved.exists;
   hostPath = resolved.hostPath;
   if (existing) return ::open(hostPath.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
@@ -123,7 +93,7 @@ int Dos::State::OpenForWriting(std::string_view dosName, const ResolvedPath& res
     // The host name is taken. The file there is this name's only when the folder now gives
     // it this name (another program made it since the lookup); a file listed under another
     // alias is not the one the user named, and stays untouched: the next spelling is tried.
-    const ResolvedPath again = Resolve(dosName);
+    const ResolvedPath again = paths.Resolve(dosName);
     if (!again.exists || again.hostPath != spelling) continue;
     if (again.kind != EntryKind::File) Raise(err::kPathFileAccessError);
     existing = true;
@@ -151,60 +121,16 @@ bool Dos::State::HasRoomFor(const ResolvedPath& resolved) const {
 }
 
 void Dos::State::CloseFile(int number) {
-  if (number < 1 || number > kHighestFileNumber) return;
-  std::unique_ptr<OpenFile> file = std::move(files[static_cast<std::size_t>(number)]);
-  if (!file) return;
-  if (file->printer) {
-    file->printer->Close();
-    return;
-  }
-  // The number is free whatever the flush meets; its error is raised after.
   int failure = 0;
-  if (std::shared_ptr<FileCache> cache = std::move(file->cache)) {
-    if (file->writable) cache->FlushKeepingFailures();
-    failure = cache->TakeFailure(file->fd);
-    if (cache.use_count() == 1) caches.erase({cache->device(), cache->inode()});
-  }
-  if (!file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file);
+  std::unique_ptr<OpenFile> file = files.Close(number, failure);
+  if (file && !file->temporary.empty() && failure == 0) failure = PutWholeFileInPlace(*file, paths, seam);
   file.reset();
   if (failure != 0) Raise(failure);
 }
 
-void Dos::State::Write(OpenFile& file, std::string_view bytes) {
-  if (file.printer) {
-    file.printer->Write(bytes, injector);
-    return;
-  }
-  if (file.writeRefusal != 0) Raise(file.writeRefusal);
-  file.cache->Write(file.fd, file.offset, bytes.data(), bytes.size());
-  file.offset += static_cast<std::int64_t>(bytes.size());
-}
+int Dos::FreeFile() const { return state_->files.FreeNumber(); }
 
-void Dos::State::FlushBeforeRead(OpenFile& file) {
-  file.cache->Flush(file.fd);
-  // Bytes that reached the host through another number may stand in the reader's blocks.
-  if (file.reader && file.cache->hostWrites() != file.hostWritesRead) {
-    file.hostWritesRead = file.cache->hostWrites();
-    file.reader->Forget();
-  }
-}
-
-void Dos::State::BeforeWait() {
-  for (const std::unique_ptr<OpenFile>& file : files) {
-    if (file && file->cache) file->cache->BeforeWait(file->fd);
-  }
-}
-
-int Dos::FreeFile() const {
-  for (int number = 1; number <= kHighestFileNumber; ++number) {
-    if (!state_->files[static_cast<std::size_t>(number)]) return number;
-  }
-  Raise(err::kTooManyFiles);
-}
-
-bool Dos::IsOpen(int number) const {
-  return number >= 1 && number <= kHighestFileNumber && state_->files[static_cast<std::size_t>(number)] != nullptr;
-}
+bool Dos::IsOpen(int number) const { return state_->files.IsOpen(number); }
 
 void Dos::Open(std::string_view name, OpenMode mode, int number) {
   if (number < 1 || number > kHighestFileNumber) Raise(err::kBadFileName);
@@ -213,14 +139,14 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
   file->mode = mode;
   if (IsDeviceName(name)) {
     if (mode != OpenMode::Output) Raise(err::kBadFileMode);
-    file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->injector);
+    file->printer = Printer::Open(state_->settings.lpt1, state_->settings.lpt1Timeout, state_->seam.injector());
     file->fd = file->printer->fd();
     file->hostPath = state_->settings.lpt1;
-    state_->AddOpened(number, std::move(file));
+    state_->files.Add(number, std::move(file));
     return;
   }
   if (name.find_first_not_of(' ') == std::string_view::npos) Raise(err::kBadFileName);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (resolved.exists && resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
   // A device's name in a folder is never made a file's: taken, as by the device.
   if (!resolved.exists && mode != OpenMode::Input && dosnames::NamesDevice(resolved.dosParts.back())) {
@@ -233,18 +159,18 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       if (!resolved.exists) Raise(err::kFileNotFound);
       struct stat st;
       file->fd = state_->OpenRegularForReading(file->hostPath, op, st);
-      file->reader.emplace(file->fd, file->hostPath, state_->injector, &state_->waits);
-      file->cache = state_->CacheOf(st, file->hostPath);
+      file->reader.emplace(file->fd, file->hostPath, state_->seam.injectorSlot(), &state_->seam.waits());
+      file->cache = state_->files.CacheOf(st, file->hostPath);
       file->hostWritesRead = file->cache->hostWrites();
       break;
     }
     case OpenMode::Output: {
       if (resolved.exists && !OwnerWritable(file->hostPath)) Raise(err::kPathFileAccessError);
-      state_->Check(op, file->hostPath);
-      if (State::IsWholeFile(resolved)) {
-        file->fd = state_->OpenWholeFile(*file, resolved.exists);
+      state_->seam.Check(op, file->hostPath);
+      if (IsWholeFile(resolved)) {
+        file->fd = OpenWholeFile(*file, resolved.exists);
         if (file->fd < 0) RaiseErrno(errno, HostOp::CreateFile);
-        file->cache = state_->CacheOf(file->fd, file->hostPath);
+        file->cache = state_->files.CacheOf(file->fd, file->hostPath);
         file->writable = true;
         break;
       }
@@ -253,7 +179,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       bool existing;
       file->fd = state_->OpenForWriting(name, resolved, O_WRONLY, existing, file->hostPath);
       if (file->fd < 0) RaiseErrno(errno, op);
-      file->cache = state_->CacheOf(file->fd, file->hostPath);
+      file->cache = state_->files.CacheOf(file->fd, file->hostPath);
       file->cache->FlushKeepingFailures();
       // Emptied whether or not the name was there when looked up: another program may have
       // made the file since.
@@ -263,7 +189,7 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
       break;
     }
     case OpenMode::Binary:
-      state_->Check(op, file->hostPath);
+      state_->seam.Check(op, file->hostPath);
       if (resolved.exists && !OwnerWritable(file->hostPath)) {
         file->writeRefusal = err::kPathFileAccessError;
       } else {
@@ -281,10 +207,10 @@ void Dos::Open(std::string_view name, OpenMode mode, int number) {
         file->fd = ::open(file->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (file->fd < 0) RaiseErrno(errno, HostOp::OpenFile);
       }
-      file->cache = state_->CacheOf(file->fd, file->hostPath);
+      file->cache = state_->files.CacheOf(file->fd, file->hostPath);
       break;
   }
-  state_->AddOpened(number, std::move(file));
+  state_->files.Add(number, std::move(file));
 }
 
 void Dos::Close(int number) { state_->CloseFile(number); }
@@ -315,18 +241,18 @@ void Dos::CloseAll() {
 }
 
 bool Dos::Eof(int number) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Input, OpenMode::Binary});
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Input, OpenMode::Binary});
   if (!file.reader) {
     file.cache->RaiseFailure(file.fd);
     return file.shortRead;
   }
-  state_->FlushBeforeRead(file);
+  state_->files.FlushBeforeRead(file);
   return file.reader->AtEnd();
 }
 
 std::string Dos::LineInput(int number) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
-  state_->FlushBeforeRead(file);
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Input});
+  state_->files.FlushBeforeRead(file);
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
   std::string text;
   TextSink sink{text};
@@ -335,8 +261,8 @@ std::string Dos::LineInput(int number) {
 }
 
 std::string Dos::LineColumns(int number, std::int64_t from, int count) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
-  state_->FlushBeforeRead(file);
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Input});
+  state_->files.FlushBeforeRead(file);
   if (file.reader->AtEnd()) Raise(err::kInputPastEnd);
   std::string text;
   if (count <= 0) return text;
@@ -347,13 +273,13 @@ std::string Dos::LineColumns(int number, std::int64_t from, int count) {
 }
 
 int Dos::LineStarts(int number, std::int32_t* starts, int capacity) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Input});
-  state_->FlushBeforeRead(file);
-  return ReadLineStarts(*file.reader, file.fd, file.hostPath, state_->injector, starts, capacity);
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Input});
+  state_->files.FlushBeforeRead(file);
+  return ReadLineStarts(*file.reader, file.fd, file.hostPath, state_->seam.injector(), starts, capacity);
 }
 
 std::int32_t Dos::Position(int number) const {
-  const OpenFile& file = state_->FileOf(number);
+  const OpenFile& file = state_->files.FileOf(number);
   std::int64_t offset;
   if (file.reader) {
     offset = file.reader->Offset();
@@ -367,7 +293,7 @@ std::int32_t Dos::Position(int number) const {
 }
 
 void Dos::Seek(int number, std::int32_t position) {
-  OpenFile& file = state_->FileOf(number);
+  OpenFile& file = state_->files.FileOf(number);
   if (position <= 0) Raise(err::kBadRecordNumber);
   if (file.printer) return;  // a device has no positions
   file.cache->Flush(file.fd);
@@ -380,16 +306,16 @@ void Dos::Seek(int number, std::int32_t position) {
 }
 
 void Dos::PrintLine(int number, std::string_view text) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Output});
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Output});
   std::string line(text);
   line += "\r\n";
-  state_->Write(file, line);
+  state_->files.Write(file, line);
 }
 
 void Dos::PrintNumberLine(int number, long value) { PrintLine(number, NumberText(value)); }
 
 void Dos::PrintText(int number, std::string_view text) {
-  state_->Write(state_->FileOf(number, {OpenMode::Output}), text);
+  state_->files.Write(state_->files.FileOf(number, {OpenMode::Output}), text);
 }
 
 std::string Dos::Get(int number, int count) {
@@ -399,7 +325,7 @@ std::string Dos::Get(int number, int count) {
 }
 
 void Dos::Get(int number, int count, std::string& bytes) {
-  OpenFile& file = state_->FileOf(number, {OpenMode::Binary});
+  OpenFile& file = state_->files.FileOf(number, {OpenMode::Binary});
   bytes.resize(static_cast<std::size_t>(std::max(count, 0)));
   const std::size_t got = file.cache->Read(file.fd, file.offset, bytes.data(), bytes.size());
   file.offset += static_cast<std::int64_t>(got);
@@ -408,9 +334,9 @@ void Dos::Get(int number, int count, std::string& bytes) {
 }
 
 void Dos::Put(int number, std::string_view bytes) {
-  state_->Write(state_->FileOf(number, {OpenMode::Binary}), bytes);
+  state_->files.Write(state_->files.FileOf(number, {OpenMode::Binary}), bytes);
 }
 
-int Dos::Handle(int number) const { return state_->FileOf(number).fd; }
+int Dos::Handle(int number) const { return state_->files.FileOf(number).fd; }
 
 }  // namespace platform

@@ -25,16 +25,8 @@ void CheckFreeNumber(const Dos& dos, std::string_view name, int number) {
 
 }  // namespace
 
-void Dos::State::AddOpened(int number, std::unique_ptr<OpenFile> file) {
-  std::optional<HostFileId>& opened = openedOn[static_cast<std::size_t>(number)];
-  opened.reset();
-  // Every host file has its cache, which knows the file; the printer has none.
-  if (file->cache) opened = HostFileId{file->cache->device(), file->cache->inode()};
-  files[static_cast<std::size_t>(number)] = std::move(file);
-}
-
 int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const {
-  Check(op, hostPath);
+  seam.Check(op, hostPath);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RaiseErrno(errno, op);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -47,7 +39,7 @@ int Dos::State::OpenRegularForReading(const std::string& hostPath, HostOp op, st
 void Dos::OpenForReading(std::string_view name, int number) {
   CheckFreeNumber(*this, name, number);
   if (IsDeviceName(name)) Raise(err::kBadFileMode);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (!resolved.exists) Raise(err::kFileNotFound);
   if (resolved.kind != EntryKind::File) Raise(err::kPathFileAccessError);
   auto file = std::make_unique<OpenFile>();
@@ -56,16 +48,16 @@ void Dos::OpenForReading(std::string_view name, int number) {
   file->writeRefusal = err::kPathFileAccessError;
   struct stat st;
   file->fd = state_->OpenRegularForReading(file->hostPath, HostOp::OpenFile, st);
-  file->cache = state_->CacheOf(st, file->hostPath);
-  state_->AddOpened(number, std::move(file));
+  file->cache = state_->files.CacheOf(st, file->hostPath);
+  state_->files.Add(number, std::move(file));
 }
 
 void Dos::CreateNew(std::string_view name, int number) {
   CheckFreeNumber(*this, name, number);
   if (IsDeviceName(name)) Raise(err::kFileAlreadyExists);
-  const ResolvedPath resolved = state_->Resolve(name);
+  const ResolvedPath resolved = state_->paths.Resolve(name);
   if (resolved.exists) Raise(resolved.kind == EntryKind::File ? err::kFileAlreadyExists : err::kPathFileAccessError);
-  state_->Check(HostOp::CreateFile, resolved.hostPath);
+  state_->seam.Check(HostOp::CreateFile, resolved.hostPath);
   auto file = std::make_unique<OpenFile>();
   file->mode = OpenMode::Output;
   file->hostPath = resolved.hostPath;
@@ -79,25 +71,24 @@ void Dos::CreateNew(std::string_view name, int number) {
     if (errno != EEXIST) RaiseErrno(errno, HostOp::CreateFile);
     // A spelling another entry bears under another alias leaves the next one; a file that
     // the name now names is one that exists.
-    if (state_->Resolve(name).exists) Raise(err::kFileAlreadyExists);
+    if (state_->paths.Resolve(name).exists) Raise(err::kFileAlreadyExists);
   }
   if (file->fd < 0) Raise(err::kFileAlreadyExists);
-  file->cache = state_->CacheOf(file->fd, file->hostPath);
+  file->cache = state_->files.CacheOf(file->fd, file->hostPath);
   file->writable = true;
-  state_->AddOpened(number, std::move(file));
+  state_->files.Add(number, std::move(file));
 }
 
 void Dos::RequireRoomToReplace(std::string_view name) const {
   if (IsDeviceName(name)) return;
-  if (!state_->HasRoomFor(state_->Resolve(name))) Raise(err::kFileAlreadyExists);
+  if (!state_->HasRoomFor(state_->paths.Resolve(name))) Raise(err::kFileAlreadyExists);
 }
 
 bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
-  if (number < 1 || number > kHighestFileNumber) return false;
-  const std::optional<HostFileId>& opened = state_->openedOn[static_cast<std::size_t>(number)];
+  const std::optional<HostFileId> opened = state_->files.OpenedOn(number);
   if (!opened || IsDeviceName(name) || IsBlank(name)) return false;
   try {
-    const ResolvedPath resolved = state_->Resolve(name);
+    const ResolvedPath resolved = state_->paths.Resolve(name);
     struct stat st;
     return resolved.exists && resolved.kind == EntryKind::File && ::stat(resolved.hostPath.c_str(), &st) == 0 &&
            HostFileId{st.st_dev, st.st_ino} == *opened;
@@ -108,13 +99,8 @@ bool Dos::NamesFileOpenedAs(std::string_view name, int number) const {
 }
 
 bool Dos::SameFileOpenedAs(int a, int b) const {
-  const auto opened = [this](int number) -> const std::optional<HostFileId>* {
-    if (number < 1 || number > kHighestFileNumber) return nullptr;
-    return &state_->openedOn[static_cast<std::size_t>(number)];
-  };
-  const std::optional<HostFileId>* first = opened(a);
-  const std::optional<HostFileId>* second = opened(b);
-  return first && second && first->has_value() && *first == *second;
+  const std::optional<HostFileId> first = state_->files.OpenedOn(a);
+  return first.has_value() && first == state_->files.OpenedOn(b);
 }
 
 }  // namespace platform

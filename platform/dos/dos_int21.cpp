@@ -58,10 +58,7 @@ void Dos::Interrupt21(RegisterBlock& regs) {
   const int function = regs.ax >> 8;
   const int subfunction = regs.ax & 0xFF;
   if (function != 0x57 || subfunction > 1) return fail(kInvalidFunction);
-  OpenFile* file = nullptr;
-  for (const auto& open : state_->files) {
-    if (open && open->fd == regs.bx) file = open.get();
-  }
+  OpenFile* const file = state_->files.FileWithHandle(regs.bx);
   if (file == nullptr) return fail(kInvalidHandle);
   if (file->cache) {
     file->cache->FlushKeepingFailures();

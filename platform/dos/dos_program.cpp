@@ -13,7 +13,7 @@ namespace platform {
 std::string Dos::ProgramHostPath(std::string_view dosName) const {
   if (IsDeviceName(dosName)) Raise(err::kBadFileMode);
   if (dosName.find_first_not_of(' ') == std::string_view::npos) Raise(err::kBadFileName);
-  const ResolvedPath resolved = state_->Resolve(dosName);
+  const ResolvedPath resolved = state_->paths.Resolve(dosName);
   if (!resolved.exists) Raise(err::kFileNotFound);
   if (resolved.kind != EntryKind::File) Raise(err::kBadFileMode);
   const std::string& name = resolved.dosParts.back();

@@ -1,150 +1,41 @@
-// The inside of Dos, shared by its source files: the drive table with each drive's current
-// directory (as DOS names and as host names, component for component), the current drive,
-// the file table of numbers 1 to 255, and the fault seam every host operation asks first.
+// The inside of Dos, shared by its source files: its settings, the fault seam every host
+// operation asks first, the drives and the paths on them, the file numbers, and the opens and
+// folder reads that take all of these.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <array>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_alias_memory.h"
-#include "platform/dos/dos_file_cache.h"
-#include "platform/dos/dos_line_reader.h"
-#include "platform/dos/dos_printer.h"
+#include "platform/dos/dos_file_table.h"
+#include "platform/dos/dos_host_seam.h"
+#include "platform/dos/dos_path_resolver.h"
 
 namespace platform {
-
-enum class EntryKind { File, Directory, Other };
-
-// One folder as DOS sees it: host names, their DOS names and kinds, index for index, in the
-// folder's own order.
-struct FolderListing {
-  std::vector<std::string> hostNames;
-  std::vector<std::string> dosNames;
-  std::vector<EntryKind> kinds;
-};
-
-// A DOS path taken apart against the drive table.
-struct ResolvedPath {
-  char drive = 0;
-  std::vector<std::string> dosParts;   // from the drive's root
-  std::vector<std::string> hostParts;  // the same, as host names
-  std::string hostPath;
-  bool exists = false;  // the last part exists (the root always does)
-  EntryKind kind = EntryKind::Directory;
-  std::string pattern;  // the last part, when it was a pattern and one was allowed
-};
 
 struct NormalFile {
   std::string dosName;
   std::string hostPath;
 };
 
-// A host file's identity: the same for every name and link it has, new for a file put in
-// another's place.
-struct HostFileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const HostFileId&, const HostFileId&) = default;
-};
-
-struct OpenFile {
-  OpenFile() = default;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    // Closed without Close (the Dos goes): what waits is still written, with nobody to tell.
-    if (cache && writable) cache->FlushKeepingFailures();
-    if (cache) cache->TakeFailure(fd);
-    if (fd >= 0 && !printer) ::close(fd);  // a printer closes its own
-    // A file replaced whole is replaced by its Close alone: the old one stays.
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-  }
-
-  OpenMode mode = OpenMode::Input;
-  int fd = -1;
-  std::string hostPath;
-  std::optional<LineReader> reader;    // Input
-  std::unique_ptr<Printer> printer;    // the "LPT1" device
-  std::shared_ptr<FileCache> cache;    // every disk file: the one cache of its host file
-  bool writable = false;               // fd was opened for writing
-  std::int64_t offset = 0;             // Output, Binary: the next byte read or written
-  int writeRefusal = 0;                // Binary opened for reading only: the error a Put gets
-  bool shortRead = false;              // Binary: the last Get came up short
-  std::uint64_t hostWritesRead = 0;    // Input: the cache's hostWrites() the reader's blocks hold
-  // Output to a file replaced whole (see dos_whole_file.h): the temporary that fd writes,
-  // renamed at the close to `replaced` (hostPath, or the file a link there leads to), over
-  // the file there when `replaces`.
-  std::string temporary;
-  std::string replaced;
-  bool replaces = false;
-};
-
-// File numbers run from 1 to this.
-inline constexpr int kHighestFileNumber = 255;
-
 struct Dos::State {
   explicit State(DosSettings s);
-  ~State();
-
-  struct Drive {
-    std::string folder;  // absolute, no trailing slash ("" = no drive, "/" for the root)
-    std::vector<std::string> dosDir;
-    std::vector<std::string> hostDir;
-  };
+  ~State();  // closes the files first, while what they lean on is still there
 
   DosSettings settings;
-  mutable AliasMemory aliases;  // what a listing or a lookup reads is the shared memory
-  std::array<Drive, 26> drives;
-  char current = 'C';
-  // The host file each number was last opened on, kept after it is closed (none for the
-  // printer).
-  std::array<std::optional<HostFileId>, kHighestFileNumber + 1> openedOn;
-  // Before the files, whose caches hold on to these when the Dos goes.
-  FaultInjector* injector = nullptr;
-  std::uint64_t waits = 0;  // how often the program has waited for input
-  std::array<std::unique_ptr<OpenFile>, kHighestFileNumber + 1> files;
-  // The caches of the host files open now, by device and inode.
-  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileCache>> caches;
-
-  // Raises the errno the injector answers for the operation, if any.
-  void Check(HostOp op, const std::string& hostPath) const;
-
-  // The drive of a letter; 68 without a folder, 71 when the folder is missing.
-  const Drive& DriveOf(char letter) const;
-  Drive& DriveOf(char letter);
-  static std::string Join(const std::string& folder, const std::vector<std::string>& parts);
-
-  // Resolves every part case-insensitively, aliases included: 68, 71 for the drive, 64 for
-  // a name DOS refuses (a pattern too, unless patternLast), 76 for a folder on the way that
-  // is missing or not a folder. A missing last part is given its DOS name.
-  ResolvedPath Resolve(std::string_view dosPath, bool patternLast = false) const;
-  FolderListing ReadFolder(const std::string& hostFolder) const;
-  // The host name and kind of a DOS name in a folder, when it exists there.
-  std::optional<std::pair<std::string, EntryKind>> FindEntry(const std::string& hostFolder,
-                                                              const std::string& dosName) const;
-  // The DOS name of an existing host name in a folder.
-  std::string DosNameOf(const std::string& hostFolder, const std::string& hostName) const;
+  HostSeam seam;
+  PathResolver paths{settings, seam};
+  FileTable files{seam};
 
   // The normal files (not hidden, not folders) of a folder that match a pattern, in DOS name
   // order; and those a name or pattern stands for (a missing folder is 76).
-  std::vector<NormalFile> NormalFiles(const std::string& hostFolder, const std::string& pattern) const;
-  std::vector<NormalFile> NormalFilesNamed(std::string_view name) const;
+  std::vector<NormalFile> NormalFiles(const std::string& hostFolder, const std::string& pattern);
+  std::vector<NormalFile> NormalFilesNamed(std::string_view name);
 
-  // The open file of a number: 64 outside 1..255 or not open; 54 when its mode is not one of
-  // those given.
-  OpenFile& FileOf(int number, std::initializer_list<OpenMode> modes) const;
-  OpenFile& FileOf(int number) const;
-  // The cache of a host file (`st` is its fstat), shared with the numbers open on it already.
-  std::shared_ptr<FileCache> CacheOf(const struct stat& st, const std::string& hostPath);
-  std::shared_ptr<FileCache> CacheOf(int fd, const std::string& hostPath);
   // A descriptor for reading a regular file (so that a pipe or device put in its place
   // cannot hang the open or the reads), and its fstat; 75 for anything else.
   int OpenRegularForReading(const std::string& hostPath, HostOp op, struct stat& st) const;
@@ -153,7 +44,7 @@ struct Dos::State {
   // where it is. A name the lookup did not find is created exclusively, under one of
   // CreateSpellings (58 when both are other entries'); see dos_files.cpp.
   int OpenForWriting(std::string_view dosName, const ResolvedPath& resolved, int access, bool& existing,
-                     std::string& hostPath) const;
+                     std::string& hostPath);
   // The host paths a create under a name that names nothing may take, in order: the upper-case
   // spelling, then the lower-case one for when another entry, listed under another alias,
   // bears that.
@@ -161,20 +52,7 @@ struct Dos::State {
   // Whether, once the existing file of a resolved name is gone, a create under the name would
   // find a spelling free.
   bool HasRoomFor(const ResolvedPath& resolved) const;
-  // Whether a path is the file replaced whole; its Output open writes a temporary (fd or
-  // -1 with errno) that its close puts in place (0 or the DOS error, the temporary gone).
-  static bool IsWholeFile(const ResolvedPath& resolved);
-  int OpenWholeFile(OpenFile& file, bool existing) const;
-  int PutWholeFileInPlace(OpenFile& file) const;
   void CloseFile(int number);  // may raise (a print command that failed, a flush)
-  // Takes a newly opened number into the table and remembers which host file it is.
-  void AddOpened(int number, std::unique_ptr<OpenFile> file);
-  void Write(OpenFile& file, std::string_view bytes);
-  // An input number reads the host itself: what the file's cache holds goes there first, and
-  // the reader drops its blocks when another number's bytes reached the host since.
-  void FlushBeforeRead(OpenFile& file);
-  // What every open file's cache holds goes to the host before the program waits for input.
-  void BeforeWait();
 };
 
 // Host file helpers shared by the source files.

@@ -1,6 +1,8 @@
 // Drives, folders and the resolution of DOS paths onto host paths. Every part of a path is
 // looked up first in the folder's memory (an alias, or a host name that is its own DOS name
 // and held it), and only when that misses by listing the folder with its aliases.
+#include "platform/dos/dos_path_resolver.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,42 +91,47 @@ FolderListing ReadEntries(int folder) {
 
 }  // namespace
 
-Dos::State::State(DosSettings s) : settings(std::move(s)), aliases(settings.stateFolder, settings.codePage) {
-  for (std::size_t i = 0; i < drives.size(); ++i) drives[i].folder = NormalFolder(settings.driveFolders[i]);
-  if (drives['C' - 'A'].folder.empty()) {
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-      if (!drives[i].folder.empty()) {
-        current = static_cast<char>('A' + i);
+PathResolver::PathResolver(const DosSettings& settings, const HostSeam& seam)
+    : seam_(seam), codePage_(settings.codePage), aliases_(settings.stateFolder, settings.codePage) {
+  for (std::size_t i = 0; i < drives_.size(); ++i) drives_[i].folder = NormalFolder(settings.driveFolders[i]);
+  if (drives_['C' - 'A'].folder.empty()) {
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+      if (!drives_[i].folder.empty()) {
+        current_ = static_cast<char>('A' + i);
         break;
       }
     }
   }
 }
 
-Dos::State::~State() = default;
+void PathResolver::AdoptDirectory(char letter, std::vector<std::string> dosDir, std::vector<std::string> hostDir) {
+  Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
+  drive.dosDir = std::move(dosDir);
+  drive.hostDir = std::move(hostDir);
+  current_ = letter;
+}
 
 void CheckFault(FaultInjector* injector, HostOp op, const std::string& hostPath) {
   if (injector == nullptr) return;
   if (const std::optional<int> fault = injector->Fault(op, hostPath)) RaiseErrno(*fault, op);
 }
 
-void Dos::State::Check(HostOp op, const std::string& hostPath) const { CheckFault(injector, op, hostPath); }
 
-const Dos::State::Drive& Dos::State::DriveOf(char letter) const {
-  const char upper = dosnames::Upper(letter, settings.codePage);
+const PathResolver::Drive& PathResolver::DriveOf(char letter) const {
+  const char upper = dosnames::Upper(letter, codePage_);
   if (upper < 'A' || upper > 'Z') Raise(err::kDeviceUnavailable);
-  const Drive& drive = drives[static_cast<std::size_t>(upper - 'A')];
+  const Drive& drive = drives_[static_cast<std::size_t>(upper - 'A')];
   if (drive.folder.empty()) Raise(err::kDeviceUnavailable);
   struct stat st;
   if (::stat(drive.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(err::kDiskNotReady);
   return drive;
 }
 
-Dos::State::Drive& Dos::State::DriveOf(char letter) {
-  return const_cast<Drive&>(static_cast<const State&>(*this).DriveOf(letter));
+PathResolver::Drive& PathResolver::DriveOf(char letter) {
+  return const_cast<Drive&>(static_cast<const PathResolver&>(*this).DriveOf(letter));
 }
 
-std::string Dos::State::Join(const std::string& folder, const std::vector<std::string>& parts) {
+std::string PathResolver::Join(const std::string& folder, const std::vector<std::string>& parts) {
   std::string path = folder;
   for (const std::string& part : parts) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -135,16 +142,16 @@ std::string Dos::State::Join(const std::string& folder, const std::vector<std::s
 
 // A listing reads the folder through one descriptor from its opening to the memory's write,
 // so a folder put in its place meanwhile is never listed into the other's memory.
-FolderListing Dos::State::ReadFolder(const std::string& hostFolder) const {
-  Check(HostOp::ListFolder, hostFolder);
+FolderListing PathResolver::ReadFolder(const std::string& hostFolder) {
+  seam_.Check(HostOp::ListFolder, hostFolder);
   const OpenedFolder folder(hostFolder);
   FolderListing listing = ReadEntries(folder.fd);
-  listing.dosNames = aliases.Assign(folder.fd, hostFolder, listing.hostNames);
+  listing.dosNames = aliases_.Assign(folder.fd, hostFolder, listing.hostNames);
   return listing;
 }
 
-std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std::string& hostFolder,
-                                                                       const std::string& dosName) const {
+std::optional<std::pair<std::string, EntryKind>> PathResolver::FindEntry(const std::string& hostFolder,
+                                                                       const std::string& dosName) {
   const auto kindOf = [&hostFolder](std::string_view hostName) -> std::optional<EntryKind> {
     const std::string path = Child(hostFolder, std::string(hostName));
     struct stat st;
@@ -153,14 +160,14 @@ std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std
     return std::nullopt;
   };
   // A remembered alias names its host file while that is there.
-  const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
+  const std::shared_ptr<const RememberedFolder> remembered = aliases_.Recall(hostFolder);
   if (const std::optional<std::string_view> host = remembered->HostOf(dosName)) {
     if (const std::optional<EntryKind> kind = kindOf(*host)) return std::make_pair(std::string(*host), *kind);
   }
   // A host name that is the DOS name itself is that DOS name when it held it at the last
   // listing, or when nothing is remembered (no other name could take it from it then); a
   // newcomer of that name is the listing's to place.
-  std::string direct = dosnames::HostNameOf(dosName, settings.codePage);
+  std::string direct = dosnames::HostNameOf(dosName, codePage_);
   if (!remembered->DosNameOf(direct) && remembered->MayHoldPlainName(direct)) {
     if (const std::optional<EntryKind> kind = kindOf(direct)) return std::make_pair(std::move(direct), *kind);
   }
@@ -171,27 +178,27 @@ std::optional<std::pair<std::string, EntryKind>> Dos::State::FindEntry(const std
   return std::nullopt;
 }
 
-std::string Dos::State::DosNameOf(const std::string& hostFolder, const std::string& hostName) const {
-  const std::shared_ptr<const RememberedFolder> remembered = aliases.Recall(hostFolder);
+std::string PathResolver::DosNameOf(const std::string& hostFolder, const std::string& hostName) {
+  const std::shared_ptr<const RememberedFolder> remembered = aliases_.Recall(hostFolder);
   if (const std::optional<std::string_view> dosName = remembered->DosNameOf(hostName)) return std::string(*dosName);
-  const std::optional<std::string> plain = dosnames::PlainName(hostName, settings.codePage);
+  const std::optional<std::string> plain = dosnames::PlainName(hostName, codePage_);
   const bool read = remembered->kind() == RememberedFolder::Kind::Read;
-  if (plain && remembered->MayHoldPlainName(hostName) && (read || dosnames::HostNameOf(*plain, settings.codePage) == hostName)) {
+  if (plain && remembered->MayHoldPlainName(hostName) && (read || dosnames::HostNameOf(*plain, codePage_) == hostName)) {
     return *plain;
   }
   const FolderListing listing = ReadFolder(hostFolder);
   for (std::size_t i = 0; i < listing.hostNames.size(); ++i) {
     if (listing.hostNames[i] == hostName) return listing.dosNames[i];
   }
-  return dosnames::Upper(hostName, settings.codePage);
+  return dosnames::Upper(hostName, codePage_);
 }
 
-ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) const {
+ResolvedPath PathResolver::Resolve(std::string_view dosPath, bool patternLast) {
   ResolvedPath resolved;
   std::string_view rest = dosPath;
-  char letter = current;
+  char letter = current_;
   if (rest.size() >= 2 && rest[1] == ':') {
-    letter = dosnames::Upper(rest[0], settings.codePage);
+    letter = dosnames::Upper(rest[0], codePage_);
     if (letter < 'A' || letter > 'Z') Raise(err::kBadFileName);
     rest.remove_prefix(2);
   }
@@ -223,7 +230,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
       }
       continue;
     }
-    const dosnames::TypedName typed = dosnames::CanonicalName(parts[i], settings.codePage);
+    const dosnames::TypedName typed = dosnames::CanonicalName(parts[i], codePage_);
     if (typed.kind == dosnames::Typed::Bad) Raise(err::kBadFileName);
     if (typed.kind == dosnames::Typed::Pattern) {
       if (!last || !patternLast) Raise(err::kBadFileName);
@@ -233,7 +240,7 @@ ResolvedPath Dos::State::Resolve(std::string_view dosPath, bool patternLast) con
     const auto found = FindEntry(Join(drive.folder, resolved.hostParts), typed.name);
     if (!last && (!found || found->second != EntryKind::Directory)) Raise(err::kPathNotFound);
     resolved.dosParts.push_back(typed.name);
-    resolved.hostParts.push_back(found ? found->first : dosnames::HostNameOf(typed.name, settings.codePage));
+    resolved.hostParts.push_back(found ? found->first : dosnames::HostNameOf(typed.name, codePage_));
     resolved.exists = found.has_value();
     resolved.kind = found ? found->second : EntryKind::File;
   }
