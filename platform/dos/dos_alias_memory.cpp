@@ -177,7 +177,8 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   std::string_view rest = folder->bytes_;
   if (!rest.starts_with(kHeader)) {
     // A newer program's memory is left to it; anything else is damaged and written anew.
-    const std::string_view version = rest.substr(0, rest.find('\0')).substr(std::min(rest.size(), kHeaderStart.size()));
+    const std::string_view first = rest.substr(0, rest.find('\0'));
+    const std::string_view version = first.substr(std::min(first.size(), kHeaderStart.size()));
     const bool newer = rest.starts_with(kHeaderStart) && !version.empty() && version.size() < 10 &&
                        std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
                        std::strtoul(std::string(version).c_str(), nullptr, 10) > 2;
