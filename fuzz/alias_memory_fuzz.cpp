@@ -1,7 +1,7 @@
 // Fuzz target of the alias memory's parser, which reads whatever bytes lie in the state
 // folder: any bytes, as a memory of this format or of the one before, give a memory that is
 // missing, another program's or read, and a memory read holds only pairs of an 8.3 DOS name
-// in upper case and a plain host name, its holders sorted, its look-ups each other's inverse.
+// as DOS types it (no device's) and a plain host name, its holders sorted, its look-ups each other's inverse.
 // Dealt over, it gives names that, written and read back, deal the same names again.
 // The first byte picks the code page and how the rest is framed: as the whole file, after a
 // head of this format (the folder's own identity, or its inode born at another time), or after
@@ -49,7 +49,9 @@ void CheckRead(const RememberedFolder& folder, CodePage page) {
     return;
   }
   for (const auto& [host, dos] : remembered.aliases) {
-    Check(dosnames::IsShortName(dos) && dosnames::Upper(dos, page) == dos);
+    Check(dosnames::IsShortName(dos) && !dosnames::NamesDevice(dos));
+    const dosnames::TypedName typed = dosnames::CanonicalName(dos, page);
+    Check(typed.kind == dosnames::Typed::Name && typed.name == dos);
     Check(!host.empty() && host != "." && host != ".." && host.find('/') == std::string_view::npos);
     Check(host.find('\0') == std::string_view::npos);
   }

@@ -263,8 +263,12 @@ bool RememberedFolder::Parse(std::string_view pairs, CodePage page, const std::v
   for (std::string_view rest = pairs; !rest.empty();) {
     const std::optional<std::string_view> dosName = Field(rest);
     const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
-    if (!hostName || !dosnames::IsShortName(*dosName) ||
-        !std::all_of(dosName->begin(), dosName->end(), [page](char c) { return dosnames::Upper(c, page) == c; }) ||
+    // A DOS name this layer gives: upper case, of bytes the code page defines, no device's.
+    if (!hostName || !dosnames::IsShortName(*dosName) || dosnames::NamesDevice(*dosName) ||
+        !std::all_of(dosName->begin(), dosName->end(),
+                     [page](char c) {
+                       return dosnames::Upper(c, page) == c && page.Character(static_cast<std::uint8_t>(c)) != U'\uFFFD';
+                     }) ||
         !IsPlainHostName(*hostName)) {
       aliases.clear();
       return false;
