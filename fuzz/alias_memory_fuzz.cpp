@@ -1,7 +1,8 @@
 // Fuzz target of the alias memory's parser, which reads whatever bytes lie in the state
 // folder: any bytes, as a memory of this format or of the one before, give a memory that is
 // missing, another program's or read, and a memory read holds only pairs of an 8.3 DOS name
-// as DOS types it (no device's) and a plain host name, its holders sorted, its look-ups each other's inverse.
+// as DOS types it (no device's) and a plain host name, its holders sorted, its look-ups each
+// other's inverse.
 // Dealt over, it gives names that, written and read back, deal the same names again.
 // The first byte picks the code page and how the rest is framed: as the whole file, after a
 // head of this format (the folder's own identity, or its inode born at another time), or after
