@@ -122,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  CheckRead(*folder, folder->kind() == RememberedFolder::Kind::Read && (data[0] & 3) == 3 ? *CodePage::OfNumber(437) : page);
-  if (folder->kind() == RememberedFolder::Kind::Read) {
-    CheckDealtAgain(*folder, (data[0] & 3) == 3 ? *CodePage::OfNumber(437) : page);
-  }
+  // A memory of the format before holds code page 437's names.
+  const CodePage namesPage = (data[0] & 3) == 3 ? *CodePage::OfNumber(437) : page;
+  CheckRead(*folder, namesPage);
+  if (folder->kind() == RememberedFolder::Kind::Read) CheckDealtAgain(*folder, namesPage);
   return 0;
 }

@@ -87,7 +87,10 @@ struct Charset {
       // ÿ would show every cell after it a cell to the left.
       shows[static_cast<std::size_t>(code)] = fresh.cursor().col == 1;
       // Under UTF-8 each glyph is the code page's own.
-      if (utf8) Check(shown[static_cast<std::size_t>(code)] == platform::GlyphOf(platform::CodePage(), static_cast<std::uint8_t>(code)));
+      if (utf8) {
+        Check(shown[static_cast<std::size_t>(code)] ==
+              platform::GlyphOf(platform::CodePage(), static_cast<std::uint8_t>(code)));
+      }
     }
   }
   platform::TerminalGlyphs glyphs;
