@@ -177,7 +177,8 @@ std::shared_ptr<RememberedFolder> RememberedFolder::FromBytes(std::string key, s
   std::string_view rest = folder->bytes_;
   if (!rest.starts_with(kHeader)) {
     // A newer program's memory is left to it; anything else is damaged and written anew.
-    const std::string_view version = rest.substr(0, rest.find('\0')).substr(std::min(rest.size(), kHeaderStart.size()));
+    const std::string_view first = rest.substr(0, rest.find('\0'));
+    const std::string_view version = first.substr(std::min(first.size(), kHeaderStart.size()));
     const bool newer = rest.starts_with(kHeaderStart) && !version.empty() && version.size() < 10 &&
                        std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
                        std::strtoul(std::string(version).c_str(), nullptr, 10) > 2;
@@ -262,8 +263,12 @@ bool RememberedFolder::Parse(std::string_view pairs, CodePage page, const std::v
   for (std::string_view rest = pairs; !rest.empty();) {
     const std::optional<std::string_view> dosName = Field(rest);
     const std::optional<std::string_view> hostName = dosName ? Field(rest) : std::nullopt;
-    if (!hostName || !dosnames::IsShortName(*dosName) ||
-        !std::all_of(dosName->begin(), dosName->end(), [page](char c) { return dosnames::Upper(c, page) == c; }) ||
+    // A DOS name this layer gives: upper case, of bytes the code page defines, no device's.
+    if (!hostName || !dosnames::IsShortName(*dosName) || dosnames::NamesDevice(*dosName) ||
+        !std::all_of(dosName->begin(), dosName->end(),
+                     [page](char c) {
+                       return dosnames::Upper(c, page) == c && page.Character(static_cast<std::uint8_t>(c)) != U'\uFFFD';
+                     }) ||
         !IsPlainHostName(*hostName)) {
       aliases.clear();
       return false;

@@ -372,6 +372,13 @@ void FrameWriter::WriteLastCell(std::string& out, const ScreenCells& cells) {
   SetAttr(out, cells[corner].attr);
   glyphs_.Append(out, cells[corner].ch, alternate_);
   cursor_ = {kScreenRows, kScreenCols};
+  // An insert outside the scroll region does nothing on some terminals (libvterm, for one).
+  if (regionBottom_ != 0 && regionBottom_ < kScreenRows) {
+    out += "\x1b[r";
+    regionTop_ = 1;
+    regionBottom_ = 0;
+    cursor_ = {};  // setting the region homes the cursor on some terminals, not on others
+  }
   MoveTo(out, kScreenRows, kScreenCols - 1);
   out += traits_.insertCell;
   SetAttr(out, cells[left].attr);

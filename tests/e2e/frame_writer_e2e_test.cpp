@@ -329,6 +329,21 @@ TEST(FrameWriter, TheBottomRightCellIsShownWhereWritingItWouldScroll) {
     EXPECT_EQ(emulator.Compare(frame), "") << "step " << step;
     EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "step " << step;
   }
+  // With a scroll region that a line step left above the bottom row, where an insert does
+  // nothing on some terminals (libvterm, for one).
+  TerminalTraits regionTraits = traits;
+  regionTraits.scrollRegion = true;
+  FrameWriter stepped(ColourDepth::Indexed256, regionTraits);
+  Emulator region;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 30; ++i) lines.push_back("line " + std::to_string(i));
+  region.Feed(stepped.Frame(Page(lines, 1), 1, 1, false));
+  ScreenCells next = Page(lines, 2);
+  At(next, 25, 80) = Cell{'z', platform::MakeAttr(1, 6)};
+  const std::string bytes = stepped.Frame(next, 1, 1, false);
+  ASSERT_NE(bytes.find("\x1b[2;23r"), std::string::npos) << "the step scrolled a region";
+  region.Feed(bytes);
+  EXPECT_EQ(region.Compare(next), "");
   // Without an insert the corner is left as it is rather than scroll the screen.
   traits.insertCell.clear();
   FrameWriter plain(ColourDepth::Indexed256, traits);

@@ -143,6 +143,10 @@ TEST(AliasMemoryTrust, TheStateFolderIsUsedOnlyAsFarAsItCanBeTrusted) {
        replacedByAMemory},
       {"a damaged memory", [](Tampered& t) { TempDrives::WriteHostFile(t.memory, "damaged"); }, kFolderAlone,
        replacedByAMemory},
+      {"a memory that gives a device's name", [](Tampered& t) { t.Replace("REPORT~1.TXT", "CON.TXT"); },
+       kFolderAlone, replacedByAMemory},
+      {"a memory of zeros", [](Tampered& t) { TempDrives::WriteHostFile(t.memory, std::string(64, '\0')); },
+       kFolderAlone, replacedByAMemory},
       {"a host name that leads out of the folder",
        [](Tampered& t) {
          TempDrives::WriteHostFile(t.outside("x"), "SECRET");
