@@ -146,8 +146,13 @@ StateFolder::Lock::Lock(StateFolder& folder) {
     fd_ = OpenRegular(dir, kLockName, O_RDWR | O_CREAT | O_EXCL, st, 0600);
   }
   if (fd_ < 0) return;
-  // flock has no timeout of its own: tries, ever less often, until the wait is spent.
+  // flock has no timeout of its own: tries, ever less often, until the wait is spent. The
+  // wait starts again whenever the folder changes: holders that write are alive, and only one
+  // that keeps the lock and does nothing (stopped, say) is given up on. Live instances listing
+  // at once thus take turns, however busy the host.
   long waited = 0;
+  timespec seen{};
+  if (::fstat(dir, &st) == 0) seen = st.st_mtim;
   for (long step = 1'000'000;; step = std::min(2 * step, kLockStepLimit)) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
       folder.lockWaitRanOut_ = false;
@@ -155,6 +160,11 @@ StateFolder::Lock::Lock(StateFolder& folder) {
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) break;
+    if (::fstat(dir, &st) == 0 && (st.st_mtim.tv_sec != seen.tv_sec || st.st_mtim.tv_nsec != seen.tv_nsec)) {
+      seen = st.st_mtim;
+      waited = 0;
+      step = 1'000'000;
+    }
     if (folder.lockWaitRanOut_ || waited >= kLockWait) {
       folder.lockWaitRanOut_ = true;
       heldElsewhere_ = true;

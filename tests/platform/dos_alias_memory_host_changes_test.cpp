@@ -24,6 +24,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -262,6 +263,41 @@ TEST(AliasMemoryHostChanges, ALockHeldElsewhereIsWaitedForABoundedTimeAndTheName
   lock.Release();
   EXPECT_EQ(Aliases(dos, "C:\\"), later);
   EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\"), later);
+}
+
+// A holder that goes on writing is alive, however long it keeps the lock: it is waited for,
+// and the listing after it writes its own memory, so instances listing at once on a busy
+// host take turns instead of dealing names each for itself.
+TEST(AliasMemoryHostChanges, AHolderThatGoesOnWritingIsWaitedFor) {
+  using Clock = std::chrono::steady_clock;
+  TempDrives drives;
+  drives.Write('C', "report number one.txt", "ONE");
+  Aliases(Dos(drives.settings()), "C:\\");
+  HeldLock lock(drives.stateFolder());
+  ASSERT_TRUE(lock.held());
+  drives.Write('C', "report number two.txt", "TWO");
+  const std::string aliases = drives.stateFolder() + "/aliases";
+  const auto holding = std::chrono::milliseconds(1800);
+  std::thread holder([&] {
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < holding) {
+      ::utimensat(AT_FDCWD, aliases.c_str(), nullptr, 0);  // as a write into the folder does
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    lock.Release();
+  });
+  const Clock::time_point start = Clock::now();
+  const Names dealt = Aliases(Dos(drives.settings()), "C:\\");
+  const auto took = Clock::now() - start;
+  holder.join();
+  EXPECT_GE(took, holding);
+  EXPECT_EQ(dealt, (Names{{"REPORT~1.TXT", "report number one.txt"}, {"REPORT~2.TXT", "report number two.txt"}}));
+  // Written: a newcomer that sorts first takes no name from them.
+  drives.Write('C', "report number a.txt", "A");
+  EXPECT_EQ(Aliases(Dos(drives.settings()), "C:\\"),
+            (Names{{"REPORT~1.TXT", "report number one.txt"},
+                   {"REPORT~2.TXT", "report number two.txt"},
+                   {"REPORT~3.TXT", "report number a.txt"}}));
 }
 
 // The state folder removed (to forget the names) or moved aside for a new one while a process
